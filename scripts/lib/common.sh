@@ -1,0 +1,41 @@
+# Shared steps of the project's scripts: Debian packages, then a CMake build.
+# Sourced, not run: it defines functions and changes nothing by itself.
+
+repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build_dir=${NBRMAPC_BUILD_DIR:-"$repo_root/build"}
+
+# Everything the build and the tests need, all from Debian's archive.
+debian_packages=(
+    cmake make g++ binutils
+    libtbb-dev libboost-dev
+    libgtest-dev libgmock-dev
+    clang-format
+)
+
+missing_packages() {
+    local p
+    for p in "${debian_packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+    done
+}
+
+# Installs what is missing when we are root; otherwise names the one command to run.
+ensure_packages() {
+    local missing
+    mapfile -t missing < <(missing_packages)
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing Debian packages. Install them with:" >&2
+        echo "  sudo apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "Installing Debian packages: ${missing[*]}" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q >&2
+    apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+}
+
+configure_and_build() {
+    cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@" >&2
+    cmake --build "$build_dir" --parallel "$(nproc)" >&2
+}
