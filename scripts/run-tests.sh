@@ -4,5 +4,5 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
 ensure_packages
-configure_and_build -DNBRMAPC_BUILD_TESTS=ON
+configure_and_build
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"

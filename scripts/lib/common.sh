@@ -35,7 +35,10 @@ ensure_packages() {
     apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
 }
 
+# configure_and_build [TARGET...]: configures once, then builds the targets (default: all).
 configure_and_build() {
-    cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@" >&2
-    cmake --build "$build_dir" --parallel "$(nproc)" >&2
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
+    cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >&2
+    cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}" >&2
 }
