@@ -1,4 +1,5 @@
 // The array handle, its operations, and the create, borrow and destroy operations.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <limits>
@@ -24,15 +25,28 @@ std::vector<std::uint64_t> normalisedDims(std::uint64_t ndim, const std::uint64_
     return out;
 }
 
-std::uint64_t checkedProduct(const std::vector<std::uint64_t>& factors, std::uint64_t elementBytes) {
-    std::uint64_t product = elementBytes;
-    for (const std::uint64_t f : factors) {
-        if (f != 0 && product > std::numeric_limits<std::uint64_t>::max() / f) {
+// The product of the factors, or hv:create:tooLarge when it does not fit in 64
+// bits. A zero factor makes it zero wherever it stands, so the test comes first.
+std::uint64_t checkedProduct(const std::uint64_t* begin, const std::uint64_t* end, std::uint64_t product) {
+    if (std::find(begin, end, std::uint64_t{0}) != end) {
+        return 0;
+    }
+    for (const std::uint64_t* f = begin; f != end; ++f) {
+        if (product > std::numeric_limits<std::uint64_t>::max() / *f) {
             throw hv::Error("hv:create:tooLarge", "The requested array is too large to address.");
         }
-        product *= f;
+        product *= *f;
     }
     return product;
+}
+
+// The array's size in bytes. An empty array holds no bytes, but its column
+// count (hvGetN) must still be exact, so that is checked on its own.
+std::uint64_t checkedBytes(const std::vector<std::uint64_t>& shape, std::uint64_t elementBytes) {
+    const std::uint64_t* begin = shape.data();
+    const std::uint64_t* end = begin + shape.size();
+    checkedProduct(begin + 1, end, 1);
+    return checkedProduct(begin, end, elementBytes);
 }
 
 }  // namespace
@@ -49,7 +63,7 @@ struct hvArrayFactory {
     static hvArray* create(std::uint64_t ndim, const std::uint64_t* dims, hvClassID classId) {
         std::vector<std::uint64_t> shape = normalisedDims(ndim, dims);
         const std::uint64_t elementBytes = hv::elementSize(classId);
-        const std::uint64_t bytes = checkedProduct(shape, elementBytes);
+        const std::uint64_t bytes = checkedBytes(shape, elementBytes);
         void* data = nullptr;
         if (bytes != 0) {
             data = std::calloc(bytes / elementBytes, elementBytes);
@@ -129,7 +143,7 @@ namespace hv {
 
 ArrayPtr borrowArray(void* data, hvClassID classId, std::uint64_t ndim, const std::uint64_t* dims) {
     std::vector<std::uint64_t> shape = normalisedDims(ndim, dims);
-    checkedProduct(shape, elementSize(classId));
+    checkedBytes(shape, elementSize(classId));
     return hvArrayFactory::make(data, classId, std::move(shape), false);
 }
 

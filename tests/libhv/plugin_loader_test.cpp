@@ -1,0 +1,221 @@
+// Tests of the plug-in loader: refusing broken modules with a clear message, and
+// owning what a call creates.
+#include "hv/plugin.hpp"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "hv/errors.hpp"
+#include "plugins/scripted_plugin_actions.hpp"
+#include "thrown_error.hpp"
+
+namespace {
+
+using scripted_plugin::Action;
+using testing::HasSubstr;
+using testing::Not;
+
+// A scratch directory that the test changes into and out of again.
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        char pattern[] = "/tmp/hv-loader-test-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~ScratchDirectory() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string& path) : previous_(getcwd(nullptr, 0)) {
+        if (chdir(path.c_str()) != 0) {
+            throw std::runtime_error("cannot enter " + path);
+        }
+    }
+    ~WorkingDirectory() {
+        if (chdir(previous_.c_str()) != 0) {
+            std::abort();
+        }
+    }
+
+private:
+    std::string previous_;
+};
+
+std::string directoryOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+std::string fileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+hv::PluginLoadError loadFailure(const std::string& path) {
+    const auto error = hv_test::thrownBy<hv::PluginLoadError>([&] { hv::Plugin::load(path); });
+    if (!error) {
+        throw std::runtime_error("loading " + path + " succeeded");
+    }
+    return *error;
+}
+
+// ---- Refused modules ----------------------------------------------------------------------------
+
+struct RefusalCase {
+    const char* name;
+    const char* path;
+    std::vector<std::string> mentions;  // what the message must name besides the file
+};
+
+const RefusalCase kRefusals[] = {
+    {"MissingFile", "no/such/dir/libmissing.so", {"No such file"}},
+    {"NoEntryFunction", NO_ENTRY_PLUGIN, {"does not export 'plgFunction'"}},
+    {"NoVersionFunction", NO_VERSION_PLUGIN, {"does not export 'plgfilerequiredapiversion'"}},
+    {"OtherVersion", WRONG_VERSION_PLUGIN, {"version 131481", "version 131482", "features 134217728"}},
+    {"OtherFeatures", WRONG_FEATURES_PLUGIN, {"features 0", "version 131482", "features 134217728"}},
+};
+
+class RefusedPlugin : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusedPlugin, MessageNamesTheFileAndTheReason) {
+    const hv::PluginLoadError error = loadFailure(GetParam().path);
+    EXPECT_EQ(error.identifier(), "hv:plugin:loadFailed");
+    EXPECT_THAT(error.what(), HasSubstr(std::string("'") + GetParam().path + "'"));
+    for (const std::string& mention : GetParam().mentions) {
+        EXPECT_THAT(error.what(), HasSubstr(mention));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loader, RefusedPlugin, testing::ValuesIn(kRefusals),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Loader, RefusesAFileThatIsNotALibrary) {
+    const ScratchDirectory scratch;
+    const std::string path = scratch.path() + "/not-a-library.so";
+    std::ofstream(path) << "plain text\n";
+    const hv::PluginLoadError error = loadFailure(path);
+    EXPECT_THAT(error.what(), HasSubstr("'" + path + "'"));
+    EXPECT_THAT(error.what(), Not(HasSubstr("does not export")));
+}
+
+// A bare name is a file in the current directory; the library search path is
+// never consulted, so a system library of that name cannot be picked up.
+TEST(Loader, BareNameIsTakenFromTheCurrentDirectoryOnly) {
+    const ScratchDirectory scratch;
+    {
+        const WorkingDirectory inScratch(scratch.path());
+        const hv::PluginLoadError error = loadFailure("libc.so.6");
+        EXPECT_THAT(error.what(), Not(HasSubstr("does not export")));
+    }
+    const WorkingDirectory inPluginDirectory(directoryOf(SCRIPTED_PLUGIN));
+    const hv::Plugin plugin = hv::Plugin::load(fileNameOf(SCRIPTED_PLUGIN));
+    EXPECT_EQ(plugin.path(), fileNameOf(SCRIPTED_PLUGIN));
+}
+
+TEST(Loader, LoadsTheModule) {
+    const hv::Plugin plugin = hv::Plugin::load(NBRMAPC_MODULE_PATH);
+    EXPECT_EQ(plugin.path(), NBRMAPC_MODULE_PATH);
+    EXPECT_NE(plugin.entry(), nullptr);
+}
+
+// ---- Calls ----------------------------------------------------------------------------------------
+
+class ScriptedCall : public testing::Test {
+protected:
+    hv::ArrayPtr action(Action a) {
+        const std::uint64_t dims[] = {1, 1};
+        hv::ArrayPtr script(hvCreateNumericArray(2, dims, hvDOUBLE_CLASS, hvREAL));
+        *static_cast<double*>(script->get_pdata()) = static_cast<double>(a);
+        return script;
+    }
+
+    // The report array a slot holds: [slot, numOutputs, numInputs].
+    static std::vector<double> reportOf(const hv::ArrayPtr& a) {
+        const auto* values = static_cast<const double*>(a->get_pdata());
+        return {values[0], values[1], values[2]};
+    }
+
+    const hv::Plugin plugin_ = hv::Plugin::load(SCRIPTED_PLUGIN);
+};
+
+TEST_F(ScriptedCall, HandsOverEverySlotAndDestroysScratch) {
+    const hv::ArrayPtr script = action(Action::fillEverySlot);
+    const hv::ArrayPtr extra = action(Action::storeNothing);
+    const std::uint64_t live = hv::liveArrayCount();
+    const std::vector<hv::ArrayPtr> outputs = plugin_.call(3, {script.get(), extra.get()});
+    ASSERT_EQ(outputs.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_NE(outputs[k], nullptr);
+        EXPECT_EQ(reportOf(outputs[k]), (std::vector<double>{double(k), 3, 2})) << "slot " << k;
+    }
+    EXPECT_EQ(hv::liveArrayCount(), live + 3);
+}
+
+// A host always gives a plug-in room for one output, even when none was asked for.
+TEST_F(ScriptedCall, NoRequestedOutputsStillGetsOneSlot) {
+    const hv::ArrayPtr script = action(Action::fillEverySlot);
+    const std::vector<hv::ArrayPtr> outputs = plugin_.call(0, {script.get()});
+    ASSERT_EQ(outputs.size(), 1u);
+    ASSERT_NE(outputs[0], nullptr);
+    EXPECT_EQ(reportOf(outputs[0]), (std::vector<double>{0, 0, 1}));
+}
+
+TEST_F(ScriptedCall, EmptySlotsComeBackNull) {
+    const hv::ArrayPtr nothing = action(Action::storeNothing);
+    const std::vector<hv::ArrayPtr> none = plugin_.call(2, {nothing.get()});
+    ASSERT_EQ(none.size(), 2u);
+    EXPECT_EQ(none[0], nullptr);
+    EXPECT_EQ(none[1], nullptr);
+
+    const hv::ArrayPtr second = action(Action::fillSecondSlotOnly);
+    const std::vector<hv::ArrayPtr> some = plugin_.call(2, {second.get()});
+    EXPECT_EQ(some[0], nullptr);
+    ASSERT_NE(some[1], nullptr);
+    EXPECT_EQ(reportOf(some[1]), (std::vector<double>{1, 2, 1}));
+}
+
+TEST_F(ScriptedCall, ExceptionPropagatesUnchangedAndNothingLeaks) {
+    const hv::ArrayPtr script = action(Action::throwAfterStoring);
+    const std::uint64_t live = hv::liveArrayCount();
+    try {
+        plugin_.call(1, {script.get()});
+        ADD_FAILURE() << "the call returned";
+    } catch (const std::exception& error) {
+        EXPECT_STREQ(error.what(), scripted_plugin::kFailureText);
+    }
+    EXPECT_EQ(hv::liveArrayCount(), live);
+}
+
+TEST_F(ScriptedCall, ReturningAnInputIsRefusedAndTheInputSurvives) {
+    hv::ArrayPtr script = action(Action::returnAnInput);
+    const std::uint64_t live = hv::liveArrayCount();
+    const auto error = hv_test::thrownBy<hv::Error>([&] { plugin_.call(1, {script.get()}); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->identifier(), "hv:call:foreignOutput");
+    EXPECT_EQ(hv::liveArrayCount(), live);
+    EXPECT_EQ(*static_cast<const double*>(script->get_pdata()), static_cast<double>(Action::returnAnInput));
+}
+
+// The exception's type and text live in the plug-in's code; they must stay
+// usable after the last Plugin for that file is gone.
+TEST(Loader, PluginExceptionOutlivesThePlugin) {
+    const std::uint64_t dims[] = {1, 1};
+    const hv::ArrayPtr script(hvCreateNumericArray(2, dims, hvDOUBLE_CLASS, hvREAL));
+    *static_cast<double*>(script->get_pdata()) = static_cast<double>(Action::throwAfterStoring);
+    try {
+        const hv::Plugin plugin = hv::Plugin::load(SCRIPTED_PLUGIN);
+        plugin.call(1, {script.get()});
+        FAIL() << "the call returned";
+    } catch (const std::exception& error) {
+        EXPECT_STREQ(error.what(), scripted_plugin::kFailureText);
+    }
+}
+
+}  // namespace
