@@ -27,8 +27,9 @@ struct ArgumentText {
     std::string operator()(const std::u16string& text) const { return utf16ToUtf8(text); }
 };
 
-// Replaces each "{k}" naming an existing argument; any other brace stays as written.
-std::string substitute(std::string_view pattern, const std::vector<resource_core::MsgArg>& arguments) {
+}  // namespace
+
+std::string formatMessage(std::string_view pattern, const std::vector<resource_core::MsgArg>& arguments) {
     std::string out;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const std::size_t close = pattern[i] == '{' ? pattern.find('}', i) : std::string_view::npos;
@@ -48,15 +49,13 @@ std::string substitute(std::string_view pattern, const std::vector<resource_core
     return out;
 }
 
-}  // namespace
-
 std::string messageText(const resource_core::BaseMsgID& id) {
     const std::string identifier = foundation::core::except::IMsgIDException::get_error_id(id);
     const auto entry = catalogue().find(identifier);
     if (entry == catalogue().end()) {
         return "No message text is catalogued for the identifier '" + identifier + "'.";
     }
-    return substitute(entry->second, id.arguments);
+    return formatMessage(entry->second, id.arguments);
 }
 
 }  // namespace qzfl
