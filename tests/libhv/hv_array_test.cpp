@@ -13,6 +13,8 @@
 
 #include "hv/arrays.hpp"
 #include "hv/errors.hpp"
+#include "support/case_names.hpp"
+#include "support/host_arrays.hpp"
 #include "thrown_error.hpp"
 
 namespace {
@@ -32,20 +34,11 @@ hvClassID hvArray::_get_class_id_non_trivial() const {
 
 namespace {
 
+using nbrmapc_test::dimensionsOf;
+using nbrmapc_test::makeArray;
 using Dims = std::vector<std::uint64_t>;
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kTwoTo(int power) { return std::uint64_t{1} << power; }
-
-hv::ArrayPtr create(hvClassID classId, const Dims& dims) {
-    if (classId == hvLOGICAL_CLASS) {
-        return hv::ArrayPtr(hvCreateLogicalArray(dims.size(), dims.data()));
-    }
-    return hv::ArrayPtr(hvCreateNumericArray(dims.size(), dims.data(), classId, hvREAL));
-}
-
-Dims dimensionsOf(const hvArray& a) {
-    return Dims(a.get_dimensions(), a.get_dimensions() + a.get_number_of_dimensions());
-}
 
 // Leaves a freed block of the given size full of non-zero bytes, so an allocator
 // that does not zero would likely hand those bytes to the next array.
@@ -84,7 +77,7 @@ class ArrayShape : public ::testing::TestWithParam<std::tuple<ShapeCase, hvClass
 
 TEST_P(ArrayShape, HandleReportsTheNormalisedShape) {
     const auto& [shape, classId] = GetParam();
-    const hv::ArrayPtr a = create(classId, shape.requested);
+    const hv::ArrayPtr a = makeArray(classId, shape.requested);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(dimensionsOf(*a), shape.expected);
     EXPECT_EQ(a->get_number_of_elements(), shape.numel);
@@ -96,7 +89,7 @@ TEST_P(ArrayShape, HandleReportsTheNormalisedShape) {
 
 TEST_P(ArrayShape, InlineDataPointerMatchesTheHost) {
     const auto& [shape, classId] = GetParam();
-    const hv::ArrayPtr a = create(classId, shape.requested);
+    const hv::ArrayPtr a = makeArray(classId, shape.requested);
     EXPECT_EQ(a->pdata(), a->get_pdata());
     if (shape.numel != 0) {
         EXPECT_NE(a->get_pdata(), nullptr);
@@ -110,7 +103,7 @@ TEST_P(ArrayShape, LiveCountFollowsCreateAndDestroy) {
     const auto& [shape, classId] = GetParam();
     const std::uint64_t live = hv::liveArrayCount();
     const std::uint64_t created = hv::createdArrayCount();
-    hv::ArrayPtr a = create(classId, shape.requested);
+    hv::ArrayPtr a = makeArray(classId, shape.requested);
     EXPECT_EQ(hv::liveArrayCount(), live + 1);
     EXPECT_EQ(hv::createdArrayCount(), created + 1);
     a.reset();
@@ -154,7 +147,7 @@ TEST_P(ArrayClass, NewArrayIsZeroedAndWholeElementsWide) {
     const Dims dims = {7, 5};
     const std::size_t bytes = 35 * GetParam().bytes;
     dirtyFreedBlock(bytes);
-    const hv::ArrayPtr a = create(GetParam().classId, dims);
+    const hv::ArrayPtr a = makeArray(GetParam().classId, dims);
     EXPECT_EQ(a->get_class_id(), GetParam().classId);
     const auto* data = static_cast<unsigned char*>(a->get_pdata());
     ASSERT_NE(data, nullptr);
@@ -197,7 +190,7 @@ class ArrayClassId : public ::testing::TestWithParam<ClassIdCase> {};
 
 TEST_P(ArrayClassId, IsAnsweredInlineUpToSixteen) {
     const hvClassID stored{GetParam().stored};
-    const hv::ArrayPtr a = create(stored, {2, 2});
+    const hv::ArrayPtr a = makeArray(stored, {2, 2});
     const int lookupsBefore = outOfLineClassLookups;
     EXPECT_EQ(a->get_class_id(), stored);
     EXPECT_EQ(outOfLineClassLookups - lookupsBefore, GetParam().outOfLine ? 1 : 0);
@@ -205,7 +198,7 @@ TEST_P(ArrayClassId, IsAnsweredInlineUpToSixteen) {
 
 TEST_P(ArrayClassId, HostLookupKeepsTheStoredId) {
     const hvClassID stored{GetParam().stored};
-    EXPECT_EQ(create(stored, {1, 3})->_get_class_id_non_trivial(), stored);
+    EXPECT_EQ(makeArray(stored, {1, 3})->_get_class_id_non_trivial(), stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(ClassIds, ArrayClassId, ::testing::ValuesIn(kClassIds));
@@ -274,7 +267,7 @@ class TooLargeArray : public ::testing::TestWithParam<TooLargeCase> {};
 
 TEST_P(TooLargeArray, CreateThrowsTooLargeAndLeaksNothing) {
     const std::uint64_t live = hv::liveArrayCount();
-    const auto error = hv_test::thrownBy<hv::Error>([] { create(GetParam().classId, GetParam().dims); });
+    const auto error = hv_test::thrownBy<hv::Error>([] { makeArray(GetParam().classId, GetParam().dims); });
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->identifier(), "hv:create:tooLarge");
     EXPECT_EQ(hv::liveArrayCount(), live);
@@ -289,7 +282,7 @@ TEST_P(TooLargeArray, BorrowThrowsTooLarge) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TooLargeArray, ::testing::ValuesIn(kTooLarge),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         nbrmapc_test::caseName<TooLargeCase>);
 
 // A zero dimension makes the product zero wherever it stands, however large the others are.
 struct HugeEmptyCase {
@@ -309,7 +302,7 @@ const HugeEmptyCase kHugeEmpty[] = {
 class HugeEmptyArray : public ::testing::TestWithParam<HugeEmptyCase> {};
 
 TEST_P(HugeEmptyArray, IsCreatedEmpty) {
-    const hv::ArrayPtr a = create(GetParam().classId, GetParam().dims);
+    const hv::ArrayPtr a = makeArray(GetParam().classId, GetParam().dims);
     EXPECT_EQ(dimensionsOf(*a), GetParam().dims);
     EXPECT_EQ(a->get_number_of_elements(), 0u);
     EXPECT_TRUE(hvIsEmpty(a.get()));
@@ -317,7 +310,7 @@ TEST_P(HugeEmptyArray, IsCreatedEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, HugeEmptyArray, ::testing::ValuesIn(kHugeEmpty),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         nbrmapc_test::caseName<HugeEmptyCase>);
 
 class ComplexArray : public ::testing::TestWithParam<hvClassID> {};
 

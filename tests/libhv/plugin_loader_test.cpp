@@ -16,6 +16,7 @@
 
 #include "hv/errors.hpp"
 #include "plugins/scripted_plugin_actions.hpp"
+#include "support/case_names.hpp"
 #include "thrown_error.hpp"
 
 namespace {
@@ -58,6 +59,14 @@ private:
 std::string directoryOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 std::string fileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
+// The scripted plug-in's first input: a double scalar that names its action.
+hv::ArrayPtr scriptFor(Action action) {
+    const std::uint64_t dims[] = {1, 1};
+    hv::ArrayPtr script(hvCreateNumericArray(2, dims, hvDOUBLE_CLASS, hvREAL));
+    *static_cast<double*>(script->get_pdata()) = static_cast<double>(action);
+    return script;
+}
+
 hv::PluginLoadError loadFailure(const std::string& path) {
     const auto error = hv_test::thrownBy<hv::PluginLoadError>([&] { hv::Plugin::load(path); });
     if (!error) {
@@ -94,7 +103,7 @@ TEST_P(RefusedPlugin, MessageNamesTheFileAndTheReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loader, RefusedPlugin, testing::ValuesIn(kRefusals),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         nbrmapc_test::caseName<RefusalCase>);
 
 TEST(Loader, RefusesAFileThatIsNotALibrary) {
     const ScratchDirectory scratch;
@@ -129,13 +138,6 @@ TEST(Loader, LoadsTheModule) {
 
 class ScriptedCall : public testing::Test {
 protected:
-    hv::ArrayPtr action(Action a) {
-        const std::uint64_t dims[] = {1, 1};
-        hv::ArrayPtr script(hvCreateNumericArray(2, dims, hvDOUBLE_CLASS, hvREAL));
-        *static_cast<double*>(script->get_pdata()) = static_cast<double>(a);
-        return script;
-    }
-
     // The report array a slot holds: [slot, numOutputs, numInputs].
     static std::vector<double> reportOf(const hv::ArrayPtr& a) {
         const auto* values = static_cast<const double*>(a->get_pdata());
@@ -146,8 +148,8 @@ protected:
 };
 
 TEST_F(ScriptedCall, HandsOverEverySlotAndDestroysScratch) {
-    const hv::ArrayPtr script = action(Action::fillEverySlot);
-    const hv::ArrayPtr extra = action(Action::storeNothing);
+    const hv::ArrayPtr script = scriptFor(Action::fillEverySlot);
+    const hv::ArrayPtr extra = scriptFor(Action::storeNothing);
     const std::uint64_t live = hv::liveArrayCount();
     const std::vector<hv::ArrayPtr> outputs = plugin_.call(3, {script.get(), extra.get()});
     ASSERT_EQ(outputs.size(), 3u);
@@ -160,7 +162,7 @@ TEST_F(ScriptedCall, HandsOverEverySlotAndDestroysScratch) {
 
 // A host always gives a plug-in room for one output, even when none was asked for.
 TEST_F(ScriptedCall, NoRequestedOutputsStillGetsOneSlot) {
-    const hv::ArrayPtr script = action(Action::fillEverySlot);
+    const hv::ArrayPtr script = scriptFor(Action::fillEverySlot);
     const std::vector<hv::ArrayPtr> outputs = plugin_.call(0, {script.get()});
     ASSERT_EQ(outputs.size(), 1u);
     ASSERT_NE(outputs[0], nullptr);
@@ -168,13 +170,13 @@ TEST_F(ScriptedCall, NoRequestedOutputsStillGetsOneSlot) {
 }
 
 TEST_F(ScriptedCall, EmptySlotsComeBackNull) {
-    const hv::ArrayPtr nothing = action(Action::storeNothing);
+    const hv::ArrayPtr nothing = scriptFor(Action::storeNothing);
     const std::vector<hv::ArrayPtr> none = plugin_.call(2, {nothing.get()});
     ASSERT_EQ(none.size(), 2u);
     EXPECT_EQ(none[0], nullptr);
     EXPECT_EQ(none[1], nullptr);
 
-    const hv::ArrayPtr second = action(Action::fillSecondSlotOnly);
+    const hv::ArrayPtr second = scriptFor(Action::fillSecondSlotOnly);
     const std::vector<hv::ArrayPtr> some = plugin_.call(2, {second.get()});
     EXPECT_EQ(some[0], nullptr);
     ASSERT_NE(some[1], nullptr);
@@ -182,7 +184,7 @@ TEST_F(ScriptedCall, EmptySlotsComeBackNull) {
 }
 
 TEST_F(ScriptedCall, ExceptionPropagatesUnchangedAndNothingLeaks) {
-    const hv::ArrayPtr script = action(Action::throwAfterStoring);
+    const hv::ArrayPtr script = scriptFor(Action::throwAfterStoring);
     const std::uint64_t live = hv::liveArrayCount();
     try {
         plugin_.call(1, {script.get()});
@@ -194,7 +196,7 @@ TEST_F(ScriptedCall, ExceptionPropagatesUnchangedAndNothingLeaks) {
 }
 
 TEST_F(ScriptedCall, ReturningAnInputIsRefusedAndTheInputSurvives) {
-    hv::ArrayPtr script = action(Action::returnAnInput);
+    hv::ArrayPtr script = scriptFor(Action::returnAnInput);
     const std::uint64_t live = hv::liveArrayCount();
     const auto error = hv_test::thrownBy<hv::Error>([&] { plugin_.call(1, {script.get()}); });
     ASSERT_TRUE(error.has_value());
@@ -206,9 +208,7 @@ TEST_F(ScriptedCall, ReturningAnInputIsRefusedAndTheInputSurvives) {
 // The exception's type and text live in the plug-in's code; they must stay
 // usable after the last Plugin for that file is gone.
 TEST(Loader, PluginExceptionOutlivesThePlugin) {
-    const std::uint64_t dims[] = {1, 1};
-    const hv::ArrayPtr script(hvCreateNumericArray(2, dims, hvDOUBLE_CLASS, hvREAL));
-    *static_cast<double*>(script->get_pdata()) = static_cast<double>(Action::throwAfterStoring);
+    const hv::ArrayPtr script = scriptFor(Action::throwAfterStoring);
     try {
         const hv::Plugin plugin = hv::Plugin::load(SCRIPTED_PLUGIN);
         plugin.call(1, {script.get()});

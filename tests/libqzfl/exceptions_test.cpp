@@ -10,11 +10,11 @@
 #include <typeinfo>
 #include <vector>
 
-#include "case_names.hpp"
 #include "entry/exception.hpp"
 #include "host/base_msg_id.hpp"
 #include "qzfl/message_catalog.hpp"
 #include "qzfl/text_convert.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IdCase{"NotCatalogued",
                            {"test:exceptions", "notCatalogued", {std::string("x"), std::u16string(u"y")}}},
                     IdCase{"NonAscii", {"test:gr\xC3\xBCn", "\xF0\x9F\x98\x80\xE2\x82\xAC"}}),
-    qzfl_test::caseName<IdCase>);
+    nbrmapc_test::caseName<IdCase>);
 
 struct ConvertCase {
     const char* name;
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ConvertCase{"Empty", "", u""}, ConvertCase{"Ascii", "two inputs", u"two inputs"},
                     ConvertCase{"TwoAndThreeByte", "gr\xC3\xBCn \xE2\x82\xAC", u"gr\x00FCn \x20AC"},
                     ConvertCase{"SurrogatePair", "\xF0\x9F\x98\x80", u"\xD83D\xDE00"}),
-    qzfl_test::caseName<ConvertCase>);
+    nbrmapc_test::caseName<ConvertCase>);
 
 // A host exception without an identifier: the smallest complete subclass.
 class PlainError : public except::IException {

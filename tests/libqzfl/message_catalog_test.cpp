@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "case_names.hpp"
 #include "host/base_msg_id.hpp"
 #include "host/qzfl_exceptions.hpp"
 #include "qzfl/text_convert.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IdCase{"EmptyComponent", {"", "invalidNumInputs"}},
                     IdCase{"BracesInMnemonic", {"raskit:nbrmapc", "placeholder{0}{1}"}},
                     IdCase{"NonAscii", {"raskit:gr\xC3\xBCn", "\xF0\x9F\x98\x80"}}),
-    qzfl_test::caseName<IdCase>);
+    nbrmapc_test::caseName<IdCase>);
 
 struct FormatCase {
     const char* name;
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"NestedBraceUsesTheInnerOne", "{{0}}", {std::string("x")}, "{x}"},
         FormatCase{"TwoDigitIndex", "{10}", std::vector<MsgArg>(11, std::string("k")), "k"},
         FormatCase{"LongIndexStays", "{0000}", {std::string("x")}, "{0000}"}),
-    qzfl_test::caseName<FormatCase>);
+    nbrmapc_test::caseName<FormatCase>);
 
 struct ErrorIdCase {
     const char* name;
@@ -157,6 +157,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorIdCase{"OneWordEach", {"a", "b"}, "a:b"}, ErrorIdCase{"BothEmpty", {"", ""}, ":"},
                     // Arguments identify nothing; they only fill the text.
                     ErrorIdCase{"ArgumentsIgnored", {"a:b", "c", kEveryKindOfArgument}, "a:b:c"}),
-    qzfl_test::caseName<ErrorIdCase>);
+    nbrmapc_test::caseName<ErrorIdCase>);
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "case_names.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(TextConvert, ValidText,
                                          ValidCase{"LastScalar", "\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
                                          ValidCase{"MixedLengths", "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
                                                    u"A\x00E9\x20AC\xD83D\xDE00"}),
-                         qzfl_test::caseName<ValidCase>);
+                         nbrmapc_test::caseName<ValidCase>);
 
 // Sweeps every scalar value, so each boundary between encoding lengths is crossed both ways.
 TEST(TextConvert, EveryScalarValueRoundTrips) {
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedUtf8Case{"LeadFE", "a\xFEz", u"a\xFFFDz"},
         MalformedUtf8Case{"LeadFF", "a\xFFz", u"a\xFFFDz"},
         MalformedUtf8Case{"OnlyMalformed", "\xFF", u"\xFFFD"}),
-    qzfl_test::caseName<MalformedUtf8Case>);
+    nbrmapc_test::caseName<MalformedUtf8Case>);
 
 // Sequences that both policies agree yield exactly one U+FFFD each, so here the count is checked too.
 TEST(TextConvert, EachMalformedByteOrTruncatedSequenceCountsOnce) {
@@ -223,6 +223,6 @@ INSTANTIATE_TEST_SUITE_P(
                     MalformedUtf16Case{"TwoHighsThenLow", u"\xD83D\xD83D\xDE00",
                                        "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
                     MalformedUtf16Case{"PairThenLow", u"\xD83D\xDE00\xDE00", "\xF0\x9F\x98\x80\xEF\xBF\xBD"}),
-    qzfl_test::caseName<MalformedUtf16Case>);
+    nbrmapc_test::caseName<MalformedUtf16Case>);
 
 }  // namespace

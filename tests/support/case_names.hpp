@@ -1,11 +1,11 @@
-// How the libqzfl tests name the rows of their tables of cases.
+// Test support: how tables of cases name their rows.
 #pragma once
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-namespace qzfl_test {
+namespace nbrmapc_test {
 
 // Names a case after its name field, so a failure says which row of the table broke.
 template <typename Case>
@@ -13,4 +13,4 @@ std::string caseName(const testing::TestParamInfo<Case>& row) {
     return row.param.name;
 }
 
-}  // namespace qzfl_test
+}  // namespace nbrmapc_test
