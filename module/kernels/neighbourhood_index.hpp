@@ -1,0 +1,62 @@
+// The neighbourhood index: the set pixels around one pixel as bits of a table index.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+namespace raskit::nbrmapc {
+
+// The image as the index sees it: M rows by N columns of one-byte pixels,
+// stored column by column. Pixels are read as bytes, never as bool, because
+// any non-zero byte counts as set. Positions outside the image count as clear.
+//
+// Every position of a neighbourhood owns one bit. Counting the positions down
+// each column and the columns from left to right, the k-th position owns bit k,
+// so the weights below are that order laid out by (row offset, column offset).
+
+// 2-by-2: the pixel is the top-left corner of its neighbourhood; index 0 to 15.
+struct Algo2by2 {
+    static constexpr std::uint64_t kWeights[2][2] = {{1, 4}, {2, 8}};
+
+    static std::uint64_t computeIndex(const std::uint8_t* image, std::uint64_t M, std::uint64_t N,
+                                      std::uint64_t row, std::uint64_t col) {
+        const std::uint8_t* const pixel = image + col * M + row;
+        const bool hasBelow = row != M - 1;
+        const bool hasRight = col != N - 1;
+        std::uint64_t index = pixel[0] != 0 ? kWeights[0][0] : 0;
+        if (hasBelow && pixel[1] != 0) index += kWeights[1][0];
+        if (hasRight) {
+            if (pixel[M] != 0) index += kWeights[0][1];
+            if (hasBelow && pixel[M + 1] != 0) index += kWeights[1][1];
+        }
+        return index;
+    }
+};
+
+// 3-by-3: centred on the pixel, whose own bit is 16; index 0 to 511.
+struct Algo3by3 {
+    static constexpr std::uint64_t kWeights[3][3] = {{1, 8, 64}, {2, 16, 128}, {4, 32, 256}};
+
+    static std::uint64_t computeIndex(const std::uint8_t* image, std::uint64_t M, std::uint64_t N,
+                                      std::uint64_t row, std::uint64_t col) {
+        const std::uint8_t* const pixel = image + col * M + row;
+        const bool hasAbove = row != 0;
+        const bool hasBelow = row != M - 1;
+        std::uint64_t index = 0;
+        // One column of the neighbourhood, at column offset j (0 to 2 for -1 to +1).
+        auto addColumn = [&](const std::uint8_t* centre, int j) {
+            if (hasAbove && centre[-1] != 0) index += kWeights[0][j];
+            if (centre[0] != 0) index += kWeights[1][j];
+            if (hasBelow && centre[1] != 0) index += kWeights[2][j];
+        };
+        if (col != 0) addColumn(pixel - M, 0);
+        addColumn(pixel, 1);
+        if (col != N - 1) addColumn(pixel + M, 2);
+        return index;
+    }
+};
+
+// The index policies are chosen as template arguments and carry no data.
+static_assert(std::is_empty_v<Algo2by2> && std::is_empty_v<Algo3by3>);
+
+}  // namespace raskit::nbrmapc
