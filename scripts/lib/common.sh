@@ -8,7 +8,7 @@ build_dir=${NBRMAPC_BUILD_DIR:-"$repo_root/build"}
 debian_packages=(
     cmake make g++ binutils
     libtbb-dev libboost-dev
-    libgtest-dev libgmock-dev
+    libgtest-dev libgmock-dev valgrind
     clang-format
 )
 
