@@ -11,18 +11,25 @@ debian_packages=(
     libgtest-dev libgmock-dev valgrind
     clang-format
 )
+# What the benchmarks need on top of that.
+bench_packages=(libbenchmark-dev)
+
+# Extra options for the configure step, set by a script before it builds.
+cmake_options=()
 
 missing_packages() {
     local p
-    for p in "${debian_packages[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
     done
 }
 
-# Installs what is missing when we are root; otherwise names the one command to run.
+# ensure_packages [PACKAGE...]: installs what is missing of the list (default:
+# debian_packages) when we are root; otherwise names the one command to run.
 ensure_packages() {
-    local missing
-    mapfile -t missing < <(missing_packages)
+    local wanted=("$@") missing
+    [ ${#wanted[@]} -eq 0 ] && wanted=("${debian_packages[@]}")
+    mapfile -t missing < <(missing_packages "${wanted[@]}")
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -ne 0 ]; then
         echo "Missing Debian packages. Install them with:" >&2
@@ -39,6 +46,6 @@ ensure_packages() {
 configure_and_build() {
     local targets=()
     [ $# -gt 0 ] && targets=(--target "$@")
-    cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >&2
+    cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "${cmake_options[@]}" >&2
     cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}" >&2
 }
