@@ -1,6 +1,7 @@
 // What the benchmarks run on: the tables, the image shapes and the random images.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -57,10 +58,17 @@ inline const std::vector<TableCase>& tableCases() {
     return cases;
 }
 
+// Noise is the worst case for anything that branches on a pixel; blobs, solid
+// shapes with long runs of equal pixels, are what scanned and segmented images look like.
+enum class Pixels { noise, blobs };
+
 struct Shape {
     std::uint64_t rows;
     std::uint64_t cols;
-    std::string name() const { return std::to_string(rows) + "x" + std::to_string(cols); }
+    Pixels pixels = Pixels::noise;
+    std::string name() const {
+        return std::to_string(rows) + "x" + std::to_string(cols) + (pixels == Pixels::blobs ? "-blobs" : "");
+    }
 };
 
 // The same pixel count in every shape, so that all of them share the copy floors.
@@ -68,6 +76,7 @@ constexpr std::uint64_t kSide = 4096;
 constexpr Shape kSquare{kSide, kSide};
 constexpr Shape kOneRow{1, kSide* kSide};
 constexpr Shape kOneColumn{kSide * kSide, 1};
+constexpr Shape kSquareBlobs{kSide, kSide, Pixels::blobs};
 
 // Calls visit(ElementType<T>{}) with the C++ element type of a logical or numeric class.
 template <typename Visitor>
@@ -95,16 +104,45 @@ inline hv::ArrayPtr makeTable(const TableCase& table) {
     return lut;
 }
 
-// About half the pixels set, at random, so that neither centre value dominates and
-// the shortcuts skip as much work as they would on a typical binary image.
+// About half the pixels set, at random, so that neither centre value dominates.
+inline void fillNoise(bool* pixels, std::uint64_t count, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::uint64_t bits = 0;
+    for (std::uint64_t i = 0; i < count; ++i, bits >>= 1) {
+        if (i % 64 == 0) bits = random();
+        pixels[i] = bits & 1u;
+    }
+}
+
+// Random filled discs of radius 4 to 60 until about 40% of the pixels are set.
+inline void fillBlobs(bool* pixels, const Shape& shape, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::uniform_int_distribution<std::int64_t> radius(4, 60);
+    std::uniform_int_distribution<std::int64_t> row(0, static_cast<std::int64_t>(shape.rows) - 1);
+    std::uniform_int_distribution<std::int64_t> col(0, static_cast<std::int64_t>(shape.cols) - 1);
+    const std::uint64_t target = shape.rows * shape.cols * 2 / 5;
+    for (std::uint64_t set = 0; set < target;) {
+        const std::int64_t r0 = row(random), c0 = col(random), R = radius(random);
+        for (std::int64_t c = std::max<std::int64_t>(0, c0 - R);
+             c <= c0 + R && c < static_cast<std::int64_t>(shape.cols); ++c) {
+            for (std::int64_t r = std::max<std::int64_t>(0, r0 - R);
+                 r <= r0 + R && r < static_cast<std::int64_t>(shape.rows); ++r) {
+                if ((r - r0) * (r - r0) + (c - c0) * (c - c0) > R * R) continue;
+                bool& p = pixels[static_cast<std::uint64_t>(c) * shape.rows + static_cast<std::uint64_t>(r)];
+                set += !p;
+                p = true;
+            }
+        }
+    }
+}
+
 inline hv::ArrayPtr makeImage(const Shape& shape, std::uint64_t seed) {
     hv::ArrayPtr image = makeArray(hvLOGICAL_CLASS, shape.rows, shape.cols);
     bool* pixels = hvGetLogicals(image.get());
-    std::mt19937_64 random(seed);
-    std::uint64_t bits = 0;
-    for (std::uint64_t i = 0; i < image->get_number_of_elements(); ++i, bits >>= 1) {
-        if (i % 64 == 0) bits = random();
-        pixels[i] = bits & 1u;
+    if (shape.pixels == Pixels::blobs) {
+        fillBlobs(pixels, shape, seed);
+    } else {
+        fillNoise(pixels, image->get_number_of_elements(), seed);
     }
     return image;
 }

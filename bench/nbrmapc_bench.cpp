@@ -158,6 +158,10 @@ std::vector<RatioRow> registerBenchmarks() {
     const TableCase& general = tableCases().front();
     rows.push_back(addCase(general, kOneRow));
     rows.push_back(addCase(general, kOneColumn));
+    // Solid shapes, where the shortcuts' branch on the centre pixel is predictable.
+    for (const TableCase& table : tableCases()) {
+        if (table.policy) rows.push_back(addCase(table, kSquareBlobs));
+    }
     return rows;
 }
 
