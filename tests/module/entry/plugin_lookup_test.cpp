@@ -11,6 +11,7 @@
 #include "support/element_types.hpp"
 #include "support/module_under_test.hpp"
 #include "support/random_bytes.hpp"
+#include "support/random_tables.hpp"
 #include "support/reference_lookup.hpp"
 
 namespace {
@@ -19,29 +20,14 @@ using nbrmapc_test::bytesOf;
 using nbrmapc_test::kClassOf;
 using nbrmapc_test::makeArray;
 using nbrmapc_test::moduleUnderTest;
+using nbrmapc_test::randomTable;
+using nbrmapc_test::TableKind;
 using Shape = std::vector<std::uint64_t>;
 
 std::uint64_t pixelsOf(const Shape& dims) {
     std::uint64_t n = 1;
     for (const std::uint64_t d : dims) n *= d;
     return n;
-}
-
-bool centreOn(unsigned index) { return (index & 16u) != 0; }
-
-// Random tables of each kind a logical 3-by-3 lookup tells apart: arbitrary,
-// all centre-off entries false, and all centre-on entries true.
-enum class TableKind { arbitrary, centreOffFalse, centreOnTrue };
-
-template <typename T>
-std::vector<std::uint8_t> randomTable(std::uint64_t length, TableKind kind, std::uint32_t seed) {
-    if (!std::is_same_v<T, bool>) return nbrmapc_test::randomBytes(length * sizeof(T), seed);
-    std::vector<std::uint8_t> lut = nbrmapc_test::randomImage(length, seed);
-    for (unsigned i = 0; i < length; ++i) {
-        if (kind == TableKind::centreOffFalse && !centreOn(i)) lut[i] = 0;
-        if (kind == TableKind::centreOnTrue && centreOn(i) && lut[i] == 0) lut[i] = 255;
-    }
-    return lut;
 }
 
 // Runs the module on the image and table and compares with the reference, bit for bit.

@@ -7,13 +7,14 @@
 
 #include "kernels/logical_3by3_policy.hpp"
 #include "support/case_names.hpp"
+#include "support/random_tables.hpp"
 
 namespace {
 
 using raskit::nbrmapc::chooseLogical3by3Policy;
 using raskit::nbrmapc::Logical3by3Policy;
 
-bool centreOn(unsigned index) { return (index & 16u) != 0; }
+using nbrmapc_test::centreOn;
 
 struct PolicyCase {
     const char* name;

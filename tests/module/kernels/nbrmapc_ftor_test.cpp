@@ -9,6 +9,7 @@
 #include "support/host_arrays.hpp"
 #include "support/random_bytes.hpp"
 #include "support/random_pieces.hpp"
+#include "support/random_tables.hpp"
 #include "support/reference_lookup.hpp"
 
 namespace {
@@ -22,8 +23,6 @@ constexpr std::uint64_t kRows = 13;
 constexpr std::uint64_t kCols = 29;
 const std::vector<std::uint64_t> kDims = {kRows, kCols};
 
-bool centreOn(unsigned index) { return (index & 16u) != 0; }
-
 template <typename T, typename Algo>
 struct Combination {
     using Element = T;
@@ -33,15 +32,12 @@ struct Combination {
 // A table that meets the policy's precondition, with arbitrary bytes elsewhere.
 template <typename T, typename Algo>
 std::vector<std::uint8_t> tableFor(std::uint32_t seed) {
+    using nbrmapc_test::TableKind;
     const std::uint64_t length = std::is_same_v<Algo, Algo2by2> ? 16 : 512;
-    std::vector<std::uint8_t> lut = std::is_same_v<T, bool>
-                                        ? nbrmapc_test::randomImage(length, seed)
-                                        : nbrmapc_test::randomBytes(length * sizeof(T), seed);
-    for (unsigned i = 0; i < length; ++i) {
-        if (std::is_same_v<Algo, Algo3by3Zero> && !centreOn(i)) lut[i] = 0;
-        if (std::is_same_v<Algo, Algo3by3One> && centreOn(i) && lut[i] == 0) lut[i] = 1;
-    }
-    return lut;
+    const TableKind kind = std::is_same_v<Algo, Algo3by3Zero>  ? TableKind::centreOffFalse
+                           : std::is_same_v<Algo, Algo3by3One> ? TableKind::centreOnTrue
+                                                               : TableKind::arbitrary;
+    return nbrmapc_test::randomTable<T>(length, kind, seed);
 }
 
 template <typename T>
