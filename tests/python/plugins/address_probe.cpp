@@ -9,8 +9,8 @@
 
 // Slot 0: a uint64 array with input 0's dimensions, every element the address
 // of input 0's data (shaped like the module's output, so lookup() accepts it).
-TEST_PLUGIN_EXPORT void plgFunction(std::int32_t /*numOutputs*/, hvArray* outputs[], std::int32_t /*numInputs*/,
-                                    const hvArray* inputs[]) {
+TEST_PLUGIN_EXPORT void plgFunction(std::int32_t /*numOutputs*/, hvArray* outputs[],
+                                    std::int32_t /*numInputs*/, const hvArray* inputs[]) {
     const hvArray* image = inputs[0];
     hvArray* report = hvCreateNumericArray(image->get_number_of_dimensions(), image->get_dimensions(),
                                            hvUINT64_CLASS, hvREAL);

@@ -16,8 +16,8 @@ constexpr auto kTimeLimit = std::chrono::seconds(20);
 
 // Input 0 is two uint8 flags: this plug-in sets byte 1 on entry and waits for
 // byte 0. Slot 0 is a logical 1-by-1 array: whether byte 0 was seen set.
-TEST_PLUGIN_EXPORT void plgFunction(std::int32_t /*numOutputs*/, hvArray* outputs[], std::int32_t /*numInputs*/,
-                                    const hvArray* inputs[]) {
+TEST_PLUGIN_EXPORT void plgFunction(std::int32_t /*numOutputs*/, hvArray* outputs[],
+                                    std::int32_t /*numInputs*/, const hvArray* inputs[]) {
     auto* flags = static_cast<std::uint8_t*>(inputs[0]->get_pdata());
     __atomic_store_n(&flags[1], std::uint8_t{1}, __ATOMIC_RELEASE);
     const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
