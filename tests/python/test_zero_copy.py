@@ -1,10 +1,13 @@
 """No copies where the layout allows: the module reads the caller's memory and the result is the host's."""
 
+import gc
+
 import numpy as np
 import pytest
 
 import nbrmapc
 from nbrmapc import _host
+from oracle import lookup_oracle
 
 TABLE = np.zeros(512, dtype=bool)
 
@@ -65,13 +68,15 @@ def test_the_result_is_the_host_buffer_itself(shape, order, contiguity, dtype):
     assert not result.flags.owndata
 
 
-def test_a_result_outlives_everything_but_its_own_references(rng):
+def test_the_host_buffer_lives_exactly_as_long_as_a_view_of_it(rng):
     image = rng.random((30, 40)) < 0.5
+    before = _host.live_array_count()
     result = nbrmapc.lookup(image, nbrmapc.table("dilate"))
-    expected = result.copy()
     view = result[1:, 1:]
     del result
-    # The view keeps the host buffer alive: new arrays must not land in its memory.
-    for _ in range(20):
-        nbrmapc.lookup(~image, nbrmapc.table("erode"))
-    np.testing.assert_array_equal(view, expected[1:, 1:])
+    gc.collect()
+    assert _host.live_array_count() == before + 1
+    np.testing.assert_array_equal(view, lookup_oracle(image, nbrmapc.table("dilate"))[1:, 1:])
+    del view
+    gc.collect()
+    assert _host.live_array_count() == before
