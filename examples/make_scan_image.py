@@ -1,4 +1,4 @@
-"""Makes images/scan.png, the example input: dark text on light paper with specks and holes, as a poor scan."""
+"""Makes images/scan.png, the example input: dark text on light paper with specks and holes."""
 
 import os
 

@@ -6,7 +6,7 @@ import tempfile
 
 
 def _new_file_mode(path):
-    """The permissions the file would get if opened normally: an existing file's own, else 0o666 less the umask."""
+    """The permissions a plain open would give: an existing file's own, else 0o666 less the umask."""
     try:
         return os.stat(path).st_mode & 0o7777
     except FileNotFoundError:

@@ -63,10 +63,14 @@ def _add_apply(commands):
     parser.add_argument("input", metavar="INPUT", help="image to read (PNG, TIFF, BMP, PBM/PGM, ...)")
     parser.add_argument("output", metavar="OUTPUT", help="file to write; replaced only once complete")
     which = parser.add_mutually_exclusive_group(required=True)
-    which.add_argument("--table", metavar="NAME", choices=list(tables()), help="a named table (see 'nbrmapc tables')")
+    which.add_argument(
+        "--table", metavar="NAME", choices=list(tables()), help="a named table (see 'nbrmapc tables')"
+    )
     which.add_argument("--lut", metavar="FILE", help="a table file: .npy, or text with 16 or 512 numbers")
     passes = parser.add_mutually_exclusive_group()
-    passes.add_argument("--iterations", metavar="N", type=_passes, default=1, help="passes to make (default 1)")
+    passes.add_argument(
+        "--iterations", metavar="N", type=_passes, default=1, help="passes to make (default 1)"
+    )
     passes.add_argument("--until-stable", action="store_true", help="repeat until a pass changes nothing")
     parser.add_argument(
         "--threshold",
@@ -100,7 +104,9 @@ def _writer(output, numeric):
     if numeric:
         raise CommandError(f"the table is numeric, so its result can only be written to .npy, not {output!r}")
     if image_format(output) is None:
-        raise CommandError(f"cannot tell an image format from the name {output!r}; use .png, .tif, .bmp, .pbm or .npy")
+        raise CommandError(
+            f"cannot tell an image format from the name {output!r}; use .png, .tif, .bmp, .pbm or .npy"
+        )
     return lambda file, result, invert: save_binary(file, output, result, invert)
 
 

@@ -57,7 +57,9 @@ def _as_pixels(image):
             return image.T, True
         return np.asfortranarray(image), False
     if image.dtype.kind not in "iufc":
-        raise TypeError(f"image has dtype {image.dtype}; use bool or a numeric dtype (non-zero counts as set)")
+        raise TypeError(
+            f"image has dtype {image.dtype}; use bool or a numeric dtype (non-zero counts as set)"
+        )
     if image.ndim == 2 and image.flags.c_contiguous and not image.flags.f_contiguous:
         return np.not_equal(image, 0).T, True
     return np.not_equal(image, 0, order="F"), False

@@ -82,6 +82,8 @@ def make_lut(fn, size):
     """
     table = np.asarray([fn(n) for n in neighbourhoods(size)])
     if table.ndim != 1:
-        raise TypeError(f"fn must return one scalar per neighbourhood, got results of shape {table.shape[1:]}")
+        raise TypeError(
+            f"fn must return one scalar per neighbourhood, got results of shape {table.shape[1:]}"
+        )
     _host_dtype(table.dtype, "the table fn builds")
     return table

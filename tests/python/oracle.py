@@ -14,7 +14,9 @@ ORIGIN = {2: -1, 3: 0}
 
 def neighbourhood_index(image, size):
     """The index of every pixel of a 2-d image of 0/1 values, neighbours outside counted clear."""
-    return ndimage.correlate(np.asarray(image, dtype=np.int64), WEIGHTS[size], mode="constant", cval=0, origin=ORIGIN[size])
+    return ndimage.correlate(
+        np.asarray(image, dtype=np.int64), WEIGHTS[size], mode="constant", cval=0, origin=ORIGIN[size]
+    )
 
 
 def lookup_oracle(image, lut):

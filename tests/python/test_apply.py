@@ -73,14 +73,21 @@ def test_progress_is_told_every_pass():
 def test_an_image_that_cycles_is_reported_instead_of_looping_forever():
     blinker = np.zeros((5, 5), dtype=bool)
     blinker[2, 1:4] = True
-    with pytest.raises(RuntimeError, match="^the image never becomes stable: from pass 0 on it repeats every 2 passes$"):
+    with pytest.raises(
+        RuntimeError, match="^the image never becomes stable: from pass 0 on it repeats every 2 passes$"
+    ):
         nbrmapc.apply(blinker, "life", iterations=None)
 
 
 @pytest.mark.parametrize(
     "lut, iterations, error, message",
     [
-        (np.arange(512, dtype=np.uint16), 1, TypeError, "^apply feeds each result back in, so lut must be a bool table, not uint16"),
+        (
+            np.arange(512, dtype=np.uint16),
+            1,
+            TypeError,
+            "^apply feeds each result back in, so lut must be a bool table, not uint16",
+        ),
         ("erode", -1, ValueError, "^iterations must not be negative, got -1$"),
         ("erode", 1.5, TypeError, "^iterations must be an int or None, not float$"),
         ("erode", "2", TypeError, "^iterations must be an int or None, not str$"),

@@ -13,7 +13,9 @@ LUT = np.arange(16, dtype=np.uint8)
 @pytest.mark.parametrize("count", [0, 1, 3, 4])
 def test_any_number_of_inputs_but_two_is_the_modules_error(count):
     inputs = [np.zeros((2, 2), dtype=bool), LUT, LUT, LUT][:count]
-    with pytest.raises(nbrmapc.ModuleError, match="^The neighbourhood lookup takes exactly two inputs") as caught:
+    with pytest.raises(
+        nbrmapc.ModuleError, match="^The neighbourhood lookup takes exactly two inputs"
+    ) as caught:
         nbrmapc.call(*inputs)
     assert caught.value.identifier == "raskit:nbrmapc:invalidNumInputs"
 
@@ -47,8 +49,11 @@ def test_nargout_chooses_one_array_or_a_tuple_of_slots(nargout, expected_type):
 
 @pytest.mark.parametrize(
     "nargout, error, message",
-    [(-1, ValueError, "^nargout must not be negative, got -1$"), ("1", TypeError, "^nargout must be an int, not str$"),
-     (True, TypeError, "^nargout must be an int, not bool$")],
+    [
+        (-1, ValueError, "^nargout must not be negative, got -1$"),
+        ("1", TypeError, "^nargout must be an int, not str$"),
+        (True, TypeError, "^nargout must be an int, not bool$"),
+    ],
 )
 def test_a_bad_nargout_is_refused(nargout, error, message):
     with pytest.raises(error, match=message):
@@ -59,7 +64,9 @@ def test_a_bad_nargout_is_refused(nargout, error, message):
 def test_an_input_dtype_without_host_class_is_a_type_error_naming_the_input(position):
     inputs = [np.ones((2, 2), dtype=bool), LUT]
     inputs[position] = inputs[position].astype(np.float16)
-    with pytest.raises(TypeError, match=f"^input {position} has dtype float16, which has no host class; use one of bool,"):
+    with pytest.raises(
+        TypeError, match=f"^input {position} has dtype float16, which has no host class; use one of bool,"
+    ):
         nbrmapc.call(*inputs)
 
 

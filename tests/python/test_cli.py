@@ -20,7 +20,11 @@ EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples" / "images"
 def run(*args, stderr=subprocess.PIPE):
     return subprocess.run(
         [sys.executable, "-m", "nbrmapc", *map(str, args)],
-        stdout=subprocess.PIPE, stderr=stderr, text=True, timeout=120, check=False,
+        stdout=subprocess.PIPE,
+        stderr=stderr,
+        text=True,
+        timeout=120,
+        check=False,
     )
 
 
@@ -68,7 +72,10 @@ def test_a_text_table_and_the_threshold(tmp_path, threshold):
     source = tmp_path / "ramp.png"
     Image.fromarray(ramp).save(source)
     lut = tmp_path / "copy.txt"
-    lut.write_text("# copies the centre\n" + "\n".join(" ".join(str(int(v)) for v in row) for row in COPY_CENTRE.reshape(32, 16)))
+    lut.write_text(
+        "# copies the centre\n"
+        + "\n".join(" ".join(str(int(v)) for v in row) for row in COPY_CENTRE.reshape(32, 16))
+    )
     output = tmp_path / "out.png"
     assert run("apply", source, output, "--lut", lut, "--threshold", threshold).returncode == 0
     np.testing.assert_array_equal(read_bits(output), ramp >= threshold * 255)
@@ -115,7 +122,9 @@ def test_iterations_and_until_stable(tmp_path, picture):
 
 def test_quiet_says_nothing(tmp_path, picture):
     source, _ = picture
-    done = run("apply", source, tmp_path / "out.png", "--table", "erode", "--invert", "--until-stable", "--quiet")
+    done = run(
+        "apply", source, tmp_path / "out.png", "--table", "erode", "--invert", "--until-stable", "--quiet"
+    )
     assert (done.returncode, done.stdout, done.stderr) == (0, "", "")
 
 
@@ -142,7 +151,9 @@ def run_on_a_terminal(*args):
 @pytest.mark.parametrize("quiet, drawn", [([], True), (["--quiet"], False)], ids=["bar", "quiet"])
 def test_a_progress_bar_is_drawn_on_a_terminal_unless_quiet(tmp_path, picture, quiet, drawn):
     source, _ = picture
-    code, text = run_on_a_terminal("apply", source, tmp_path / "out.png", "--table", "life", "--iterations", 3, *quiet)
+    code, text = run_on_a_terminal(
+        "apply", source, tmp_path / "out.png", "--table", "life", "--iterations", 3, *quiet
+    )
     assert code == 0
     assert ("/3 [" in text) == drawn  # tqdm's "n/total [elapsed...]"
 
@@ -152,42 +163,86 @@ def files_in(folder):
 
 
 ERRORS = {
-    "missing input": (["apply", "{tmp}/missing.png", "{out}", "--table", "erode"], 1,
-                      r"cannot read image '.*/missing\.png': No such file or directory"),
-    "not an image": (["apply", "{tmp}/notes.txt", "{out}", "--table", "erode"], 1,
-                     r"'.*/notes\.txt' is not an image that Pillow can read"),
-    "wrong table length": (["apply", "{src}", "{out}", "--lut", "{tmp}/short.txt"], 1,
-                           r"raskit:nbrmap:invalidLUTLength: The lookup table must have 16 elements"),
-    "missing table file": (["apply", "{src}", "{out}", "--lut", "{tmp}/none.npy"], 1,
-                           r"cannot read table '.*/none\.npy': No such file or directory"),
-    "table not numbers": (["apply", "{src}", "{out}", "--lut", "{tmp}/notes.txt"], 1,
-                          r"'.*/notes\.txt' is not a table of numbers"),
-    "numeric result to an image": (["apply", "{src}", "{out}", "--lut", "{tmp}/numeric.npy"], 1,
-                                   r"the table is numeric, so its result can only be written to \.npy"),
-    "numeric table repeated": (["apply", "{src}", "{tmp}/o.npy", "--lut", "{tmp}/numeric.npy", "--iterations", "2"], 1,
-                               r"repeated passes feed each result back in, so they need a logical"),
-    "unknown output format": (["apply", "{src}", "{tmp}/out.xyz", "--table", "erode"], 1,
-                              r"cannot tell an image format from the name '.*/out\.xyz'"),
-    "never stable": (["apply", "{tmp}/blinker.png", "{out}", "--table", "life", "--until-stable"], 1,
-                     r"the image never becomes stable: from pass 0 on it repeats every 2 passes"),
-    "output is a folder": (["apply", "{src}", "{tmp}/folder.png", "--table", "erode"], 1,
-                           r"cannot write '.*/folder\.png': Is a directory"),
-    "unknown table": (["apply", "{src}", "{out}", "--table", "shrink"], 2,
-                      r"argument --table: invalid choice: 'shrink' \(choose from 'life', "),
+    "missing input": (
+        ["apply", "{tmp}/missing.png", "{out}", "--table", "erode"],
+        1,
+        r"cannot read image '.*/missing\.png': No such file or directory",
+    ),
+    "not an image": (
+        ["apply", "{tmp}/notes.txt", "{out}", "--table", "erode"],
+        1,
+        r"'.*/notes\.txt' is not an image that Pillow can read",
+    ),
+    "wrong table length": (
+        ["apply", "{src}", "{out}", "--lut", "{tmp}/short.txt"],
+        1,
+        r"raskit:nbrmap:invalidLUTLength: The lookup table must have 16 elements",
+    ),
+    "missing table file": (
+        ["apply", "{src}", "{out}", "--lut", "{tmp}/none.npy"],
+        1,
+        r"cannot read table '.*/none\.npy': No such file or directory",
+    ),
+    "table not numbers": (
+        ["apply", "{src}", "{out}", "--lut", "{tmp}/notes.txt"],
+        1,
+        r"'.*/notes\.txt' is not a table of numbers",
+    ),
+    "numeric result to an image": (
+        ["apply", "{src}", "{out}", "--lut", "{tmp}/numeric.npy"],
+        1,
+        r"the table is numeric, so its result can only be written to \.npy",
+    ),
+    "numeric table repeated": (
+        ["apply", "{src}", "{tmp}/o.npy", "--lut", "{tmp}/numeric.npy", "--iterations", "2"],
+        1,
+        r"repeated passes feed each result back in, so they need a logical",
+    ),
+    "unknown output format": (
+        ["apply", "{src}", "{tmp}/out.xyz", "--table", "erode"],
+        1,
+        r"cannot tell an image format from the name '.*/out\.xyz'",
+    ),
+    "never stable": (
+        ["apply", "{tmp}/blinker.png", "{out}", "--table", "life", "--until-stable"],
+        1,
+        r"the image never becomes stable: from pass 0 on it repeats every 2 passes",
+    ),
+    "output is a folder": (
+        ["apply", "{src}", "{tmp}/folder.png", "--table", "erode"],
+        1,
+        r"cannot write '.*/folder\.png': Is a directory",
+    ),
+    "unknown table": (
+        ["apply", "{src}", "{out}", "--table", "shrink"],
+        2,
+        r"argument --table: invalid choice: 'shrink' \(choose from 'life', ",
+    ),
     "no table": (["apply", "{src}", "{out}"], 2, r"one of the arguments --table --lut is required"),
-    "two tables": (["apply", "{src}", "{out}", "--table", "erode", "--lut", "{tmp}/short.txt"], 2,
-                   r"argument --lut: not allowed with argument --table"),
-    "bad threshold": (["apply", "{src}", "{out}", "--table", "erode", "--threshold", "1.5"], 2,
-                      r"argument --threshold: 1\.5 is not between 0 and 1"),
-    "negative iterations": (["apply", "{src}", "{out}", "--table", "erode", "--iterations", "-1"], 2,
-                            r"argument --iterations: -1 is negative"),
+    "two tables": (
+        ["apply", "{src}", "{out}", "--table", "erode", "--lut", "{tmp}/short.txt"],
+        2,
+        r"argument --lut: not allowed with argument --table",
+    ),
+    "bad threshold": (
+        ["apply", "{src}", "{out}", "--table", "erode", "--threshold", "1.5"],
+        2,
+        r"argument --threshold: 1\.5 is not between 0 and 1",
+    ),
+    "negative iterations": (
+        ["apply", "{src}", "{out}", "--table", "erode", "--iterations", "-1"],
+        2,
+        r"argument --iterations: -1 is negative",
+    ),
     "no command": ([], 2, r"the following arguments are required: COMMAND"),
     "unknown command": (["thin"], 2, r"argument COMMAND: invalid choice: 'thin'"),
 }
 
 
 @pytest.mark.parametrize("args, code, message", ERRORS.values(), ids=ERRORS.keys())
-def test_an_error_is_one_line_with_its_exit_code_and_leaves_the_output_alone(tmp_path, picture, args, code, message):
+def test_an_error_is_one_line_with_its_exit_code_and_leaves_the_output_alone(
+    tmp_path, picture, args, code, message
+):
     source, _ = picture
     (tmp_path / "notes.txt").write_text("not an image, not a table\n")
     (tmp_path / "short.txt").write_text("0 1 " * 7 + "0\n")  # 15 numbers

@@ -57,6 +57,8 @@ def test_set_pixels_are_drawn_black_when_inverted():
     assert list(Image.open(buffer).convert("L").getdata()) == [0, 255]
 
 
-@pytest.mark.parametrize("name, expected", [("a.PNG", "PNG"), ("a.tiff", "TIFF"), ("a.pbm", "PPM"), ("a.xyz", None), ("a", None)])
+@pytest.mark.parametrize(
+    "name, expected", [("a.PNG", "PNG"), ("a.tiff", "TIFF"), ("a.pbm", "PPM"), ("a.xyz", None), ("a", None)]
+)
 def test_the_format_comes_from_the_extension(name, expected):
     assert image_format(name) == expected

@@ -6,7 +6,19 @@ import pytest
 import nbrmapc
 from oracle import lookup_oracle
 
-HOST_DTYPES = ["bool", "float64", "float32", "int8", "uint8", "int16", "uint16", "int32", "uint32", "int64", "uint64"]
+HOST_DTYPES = [
+    "bool",
+    "float64",
+    "float32",
+    "int8",
+    "uint8",
+    "int16",
+    "uint16",
+    "int32",
+    "uint32",
+    "int64",
+    "uint64",
+]
 LENGTH = {2: 16, 3: 512}
 
 
@@ -135,11 +147,15 @@ def test_a_byte_swapped_table_gives_its_values_in_native_order(rng):
 )
 def test_a_table_dtype_without_host_class_is_a_type_error_naming_the_allowed_ones(lut, dtype_text):
     allowed = "bool, float64, float32, int8, uint8, int16, uint16, int32, uint32, int64, uint64"
-    with pytest.raises(TypeError, match=f"^lut has dtype {dtype_text}, which has no host class; use one of {allowed}$"):
+    with pytest.raises(
+        TypeError, match=f"^lut has dtype {dtype_text}, which has no host class; use one of {allowed}$"
+    ):
         nbrmapc.lookup(np.zeros((3, 3), dtype=bool), lut)
 
 
-@pytest.mark.parametrize("image", [np.array([["a", "b"]]), np.array([[None, 1]]), np.zeros(3, "datetime64[s]")])
+@pytest.mark.parametrize(
+    "image", [np.array([["a", "b"]]), np.array([[None, 1]]), np.zeros(3, "datetime64[s]")]
+)
 def test_a_non_numeric_image_is_a_type_error(image):
     with pytest.raises(TypeError, match="^image has dtype .*; use bool or a numeric dtype"):
         nbrmapc.lookup(image, np.zeros(16, dtype=bool))
@@ -149,6 +165,8 @@ def test_a_non_numeric_image_is_a_type_error(image):
 @pytest.mark.parametrize("length", [0, 1, 15, 17, 256, 511, 513])
 def test_a_table_of_another_length_raises_the_modules_error(length, order):
     image = np.zeros((4, 5), dtype=bool, order=order)
-    with pytest.raises(nbrmapc.ModuleError, match=r"^The lookup table must have 16 elements \(2-by-2") as caught:
+    with pytest.raises(
+        nbrmapc.ModuleError, match=r"^The lookup table must have 16 elements \(2-by-2"
+    ) as caught:
         nbrmapc.lookup(image, np.zeros(length, dtype=bool))
     assert caught.value.identifier == "raskit:nbrmap:invalidLUTLength"

@@ -58,5 +58,7 @@ def test_the_shared_tables_cannot_be_changed_by_a_caller():
 
 
 def test_an_unknown_name_is_a_value_error_listing_the_names():
-    with pytest.raises(ValueError, match="^no table is named 'shrink'; the named tables are life, majority, erode"):
+    with pytest.raises(
+        ValueError, match="^no table is named 'shrink'; the named tables are life, majority, erode"
+    ):
         nbrmapc.table("shrink")

@@ -59,7 +59,11 @@ def test_concurrent_errors_reach_their_own_callers():
             return error.identifier
         return None
 
-    expected = ["raskit:nbrmapc:invalidNumInputs", "raskit:nbrmap:invalidLUTLength", "raskit:nbrmapc:invalidNumInputs"]
+    expected = [
+        "raskit:nbrmapc:invalidNumInputs",
+        "raskit:nbrmap:invalidLUTLength",
+        "raskit:nbrmapc:invalidNumInputs",
+    ]
     assert run_in_threads(work) == [expected[k % 3] for k in range(THREADS)]
 
 
