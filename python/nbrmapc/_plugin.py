@@ -15,8 +15,18 @@ _loaded = None
 def plugin_path():
     """Return the path of the plug-in file that `plugin` loads.
 
-    It is the file named by the environment variable ``NBRMAPC_PLUGIN`` if that
-    is set, and otherwise ``libnbrmapc.so`` next to the package's extension.
+    Returns
+    -------
+    str
+        The file named by the environment variable ``NBRMAPC_PLUGIN`` if that
+        is set, and otherwise ``libnbrmapc.so`` next to the package's extension.
+
+    Examples
+    --------
+    >>> import os
+    >>> import nbrmapc
+    >>> os.path.basename(nbrmapc.plugin_path())
+    'libnbrmapc.so'
     """
     chosen = os.environ.get(PLUGIN_ENV)
     if chosen:
