@@ -134,8 +134,8 @@ def _read_image(args):
 
 @contextlib.contextmanager
 def _progress_bar(args, total):
-    """A progress callback that draws a bar on stderr when it is a terminal, or does nothing."""
-    if args.quiet or not sys.stderr.isatty():
+    """A progress callback that draws a bar for repeated passes when stderr is a terminal, or None."""
+    if args.quiet or total == 1 or not sys.stderr.isatty():
         yield None
         return
     from tqdm import tqdm

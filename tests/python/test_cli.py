@@ -148,14 +148,21 @@ def run_on_a_terminal(*args):
     return done.returncode, drawn.decode(errors="replace")
 
 
-@pytest.mark.parametrize("quiet, drawn", [([], True), (["--quiet"], False)], ids=["bar", "quiet"])
-def test_a_progress_bar_is_drawn_on_a_terminal_unless_quiet(tmp_path, picture, quiet, drawn):
+@pytest.mark.parametrize(
+    "options, drawn",
+    [(["--iterations", "3"], True), (["--iterations", "3", "--quiet"], False), ([], False)],
+    ids=["repeated", "quiet", "one pass"],
+)
+def test_a_progress_bar_is_drawn_on_a_terminal_for_repeated_passes_unless_quiet(
+    tmp_path, picture, options, drawn
+):
     source, _ = picture
-    code, text = run_on_a_terminal(
-        "apply", source, tmp_path / "out.png", "--table", "life", "--iterations", 3, *quiet
-    )
+    code, text = run_on_a_terminal("apply", source, tmp_path / "out.png", "--table", "life", *options)
     assert code == 0
-    assert ("/3 [" in text) == drawn  # tqdm's "n/total [elapsed...]"
+    if drawn:
+        assert "/3 [" in text  # tqdm's "n/total [elapsed...]"
+    else:
+        assert text == ""
 
 
 def files_in(folder):
