@@ -59,8 +59,8 @@ void checkInterface(hvPluginVersionFunction version, const std::string& path) {
 
 }  // namespace
 
-Plugin::Plugin(std::string path, std::shared_ptr<void> handle, hvPluginFunction entry)
-    : path_(std::move(path)), handle_(std::move(handle)), entry_(entry) {}
+Plugin::Plugin(std::string libraryPath, std::shared_ptr<void> handle, hvPluginFunction entryPoint)
+    : path_(std::move(libraryPath)), handle_(std::move(handle)), entry_(entryPoint) {}
 
 Plugin Plugin::load(const std::string& path) {
     std::shared_ptr<void> handle = openLibrary(path);

@@ -12,11 +12,11 @@ namespace raskit::nbrmapc {
 template <typename T, typename IndexAlgo>
 T lookupEntry(const T* lut, const std::uint8_t* image, std::uint64_t M, std::uint64_t N, std::uint64_t row,
               std::uint64_t col) {
-    const std::uint64_t index = IndexAlgo::computeIndex(image, M, N, row, col);
+    const std::uint64_t entry = IndexAlgo::computeIndex(image, M, N, row, col);
     if constexpr (std::is_same_v<T, bool>) {
-        return reinterpret_cast<const std::uint8_t*>(lut)[index] != 0;
+        return reinterpret_cast<const std::uint8_t*>(lut)[entry] != 0;
     } else {
-        return lut[index];
+        return lut[entry];
     }
 }
 

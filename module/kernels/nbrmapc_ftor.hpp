@@ -64,6 +64,8 @@ private:
         }
     }
 
+    // What the body was built for. A call reaches the image and the output
+    // through its piece, and reads only the table from here.
     hvArray* output;
     const hvArray* input;
     const hvArray* lut;

@@ -23,13 +23,22 @@ struct Algo2by2 {
         const std::uint8_t* const pixel = image + col * M + row;
         const bool hasBelow = row != M - 1;
         const bool hasRight = col != N - 1;
-        std::uint64_t index = pixel[0] != 0 ? kWeights[0][0] : 0;
-        if (hasBelow && pixel[1] != 0) index += kWeights[1][0];
-        if (hasRight) {
-            if (pixel[M] != 0) index += kWeights[0][1];
-            if (hasBelow && pixel[M + 1] != 0) index += kWeights[1][1];
+        if (hasBelow && hasRight) return interiorIndex(pixel, M);
+        std::uint64_t sum = pixel[0] != 0 ? kWeights[0][0] : 0;
+        if (hasBelow && pixel[1] != 0) sum += kWeights[1][0];
+        if (hasRight && pixel[M] != 0) sum += kWeights[0][1];
+        return sum;
+    }
+
+private:
+    // No branch on the pixels: their values are data, which a predictor cannot guess.
+    static std::uint64_t interiorIndex(const std::uint8_t* pixel, std::uint64_t M) {
+        std::uint64_t sum = 0;
+        for (int j = 0; j < 2; ++j) {
+            const std::uint8_t* const column = pixel + j * M;
+            for (int i = 0; i < 2; ++i) sum |= (column[i] != 0 ? kWeights[i][j] : 0);
         }
-        return index;
+        return sum;
     }
 };
 
@@ -40,19 +49,37 @@ struct Algo3by3 {
     static std::uint64_t computeIndex(const std::uint8_t* image, std::uint64_t M, std::uint64_t N,
                                       std::uint64_t row, std::uint64_t col) {
         const std::uint8_t* const pixel = image + col * M + row;
+        // Almost every pixel has all eight neighbours; only the border needs the tests.
+        if (row != 0 && row != M - 1 && col != 0 && col != N - 1) return interiorIndex(pixel, M);
+        return borderIndex(pixel, M, N, row, col);
+    }
+
+private:
+    // No branch on the pixels: their values are data, which a predictor cannot guess.
+    static std::uint64_t interiorIndex(const std::uint8_t* pixel, std::uint64_t M) {
+        std::uint64_t sum = 0;
+        for (int j = 0; j < 3; ++j) {
+            const std::uint8_t* const column = pixel + (j - 1) * static_cast<std::int64_t>(M);
+            for (int i = 0; i < 3; ++i) sum |= (column[i - 1] != 0 ? kWeights[i][j] : 0);
+        }
+        return sum;
+    }
+
+    static std::uint64_t borderIndex(const std::uint8_t* pixel, std::uint64_t M, std::uint64_t N,
+                                     std::uint64_t row, std::uint64_t col) {
         const bool hasAbove = row != 0;
         const bool hasBelow = row != M - 1;
-        std::uint64_t index = 0;
+        std::uint64_t sum = 0;
         // One column of the neighbourhood, at column offset j (0 to 2 for -1 to +1).
         auto addColumn = [&](const std::uint8_t* centre, int j) {
-            if (hasAbove && centre[-1] != 0) index += kWeights[0][j];
-            if (centre[0] != 0) index += kWeights[1][j];
-            if (hasBelow && centre[1] != 0) index += kWeights[2][j];
+            if (hasAbove && centre[-1] != 0) sum += kWeights[0][j];
+            if (centre[0] != 0) sum += kWeights[1][j];
+            if (hasBelow && centre[1] != 0) sum += kWeights[2][j];
         };
         if (col != 0) addColumn(pixel - M, 0);
         addColumn(pixel, 1);
         if (col != N - 1) addColumn(pixel + M, 2);
-        return index;
+        return sum;
     }
 };
 

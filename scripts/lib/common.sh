@@ -8,23 +8,30 @@ build_dir=${NBRMAPC_BUILD_DIR:-"$repo_root/build"}
 debian_packages=(
     cmake make g++ binutils
     libtbb-dev libboost-dev
-    libgtest-dev libgmock-dev
+    libgtest-dev libgmock-dev valgrind
     clang-format
     python3-dev python3-numpy pybind11-dev
     python3-pil python3-tqdm python3-scipy python3-pytest
 )
+# What the benchmarks need on top of that.
+bench_packages=(libbenchmark-dev)
+
+# Extra options for the configure step, set by a script before it builds.
+cmake_options=()
 
 missing_packages() {
     local p
-    for p in "${debian_packages[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
     done
 }
 
-# Installs what is missing when we are root; otherwise names the one command to run.
+# ensure_packages [PACKAGE...]: installs what is missing of the list (default:
+# debian_packages) when we are root; otherwise names the one command to run.
 ensure_packages() {
-    local missing
-    mapfile -t missing < <(missing_packages)
+    local wanted=("$@") missing
+    [ ${#wanted[@]} -eq 0 ] && wanted=("${debian_packages[@]}")
+    mapfile -t missing < <(missing_packages "${wanted[@]}")
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -ne 0 ]; then
         echo "Missing Debian packages. Install them with:" >&2
@@ -41,6 +48,6 @@ ensure_packages() {
 configure_and_build() {
     local targets=()
     [ $# -gt 0 ] && targets=(--target "$@")
-    cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >&2
+    cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "${cmake_options[@]}" >&2
     cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}" >&2
 }

@@ -30,7 +30,7 @@ public:
     const std::string& path() const noexcept { return path_; }
 
 private:
-    Plugin(std::string path, std::shared_ptr<void> handle, hvPluginFunction entry);
+    Plugin(std::string libraryPath, std::shared_ptr<void> handle, hvPluginFunction entryPoint);
 
     std::string path_;
     std::shared_ptr<void> handle_;
