@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the benchmarks in their own build tree and runs them.
-# Arguments go to the benchmark program (for example --benchmark_filter=life).
+# Installs what is missing, builds the benchmarks in their own build tree and runs them:
+# the C++ benchmark program (arguments go to it, for example --benchmark_filter=life),
+# then the Python package against scipy.ndimage.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
@@ -9,5 +10,9 @@ build_dir=${NBRMAPC_BENCH_BUILD_DIR:-"$repo_root/build-bench"}
 cmake_options=(-DNBRMAPC_BUILD_BENCH=ON -DNBRMAPC_BUILD_TESTS=OFF)
 
 ensure_packages "${debian_packages[@]}" "${bench_packages[@]}"
-configure_and_build nbrmapc_bench
+configure_and_build nbrmapc_bench nbrmapc_python
 "$build_dir/bin/nbrmapc_bench" "$@"
+
+# The Python package against scipy.ndimage, with the interpreter the package was built for.
+python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_with_scipy.py"

@@ -10,6 +10,8 @@ debian_packages=(
     libtbb-dev libboost-dev
     libgtest-dev libgmock-dev valgrind
     clang-format
+    python3-dev python3-numpy pybind11-dev
+    python3-pil python3-tqdm python3-scipy python3-pytest
 )
 # What the benchmarks need on top of that.
 bench_packages=(libbenchmark-dev)

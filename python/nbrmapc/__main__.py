@@ -1,0 +1,7 @@
+"""Runs the command line: ``python3 -m nbrmapc``."""
+
+import sys
+
+from ._cli import main
+
+sys.exit(main())

@@ -1,0 +1,210 @@
+"""The command line: ``nbrmapc apply``, ``nbrmapc tables`` and ``nbrmapc info``."""
+
+import argparse
+import contextlib
+import os
+import sys
+
+import numpy as np
+
+from . import __version__, _host
+from ._apply import apply
+from ._atomic import write_atomically
+from ._host import HostError
+from ._lookup import lookup
+from ._lut_files import read_lut
+from ._plugin import plugin
+from ._tables import table, tables
+
+_PROG = "nbrmapc"
+_USAGE_ERROR = 2
+_FAILURE = 1
+
+
+class CommandError(Exception):
+    """A failure the user can act on; its text is the whole error line."""
+
+
+class _Parser(argparse.ArgumentParser):
+    """Usage errors as one line and exit status 2, like every other error here."""
+
+    def error(self, message):
+        self.exit(_USAGE_ERROR, f"{_PROG}: error: {message} (see '{self.prog} --help')\n")
+
+
+def _fraction(text):
+    try:
+        value = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a number") from None
+    if not 0.0 <= value <= 1.0:
+        raise argparse.ArgumentTypeError(f"{text} is not between 0 and 1")
+    return value
+
+
+def _passes(text):
+    try:
+        value = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a whole number") from None
+    if value < 0:
+        raise argparse.ArgumentTypeError(f"{text} is negative")
+    return value
+
+
+def _add_apply(commands):
+    parser = commands.add_parser(
+        "apply",
+        help="apply a table to an image",
+        description="Apply a lookup table to a binary image and write the result. "
+        "A logical result is written in the format OUTPUT's extension names "
+        "(.png, .tif, .bmp, .pbm, ... or .npy); a numeric result goes to .npy.",
+    )
+    parser.add_argument("input", metavar="INPUT", help="image to read (PNG, TIFF, BMP, PBM/PGM, ...)")
+    parser.add_argument("output", metavar="OUTPUT", help="file to write; replaced only once complete")
+    which = parser.add_mutually_exclusive_group(required=True)
+    which.add_argument(
+        "--table", metavar="NAME", choices=list(tables()), help="a named table (see 'nbrmapc tables')"
+    )
+    which.add_argument("--lut", metavar="FILE", help="a table file: .npy, or text with 16 or 512 numbers")
+    passes = parser.add_mutually_exclusive_group()
+    passes.add_argument(
+        "--iterations", metavar="N", type=_passes, default=1, help="passes to make (default 1)"
+    )
+    passes.add_argument("--until-stable", action="store_true", help="repeat until a pass changes nothing")
+    parser.add_argument(
+        "--threshold",
+        metavar="T",
+        type=_fraction,
+        default=0.5,
+        help="grey level, as a fraction of full scale, from which a pixel is set (default 0.5)",
+    )
+    parser.add_argument("--invert", action="store_true", help="dark pixels are set (as for scanned text)")
+    parser.add_argument("--quiet", action="store_true", help="no progress bar or summary")
+
+
+def _parser():
+    parser = _Parser(prog=_PROG, description="Neighbourhood lookup tables on binary images.")
+    parser.add_argument("--version", action="version", version=f"{_PROG} {__version__}")
+    commands = parser.add_subparsers(dest="command", metavar="COMMAND", required=True, parser_class=_Parser)
+    _add_apply(commands)
+    commands.add_parser("tables", help="list the named tables", description="List the named tables.")
+    commands.add_parser(
+        "info", help="show the plug-in in use", description="Show the plug-in's path, interface and threads."
+    )
+    return parser
+
+
+def _writer(output, numeric):
+    """The function that writes a result to `output`, chosen before any work is done."""
+    from ._images import image_format, save_binary
+
+    if output.lower().endswith(".npy"):
+        return lambda file, result, invert: np.save(file, result, allow_pickle=False)
+    if numeric:
+        raise CommandError(f"the table is numeric, so its result can only be written to .npy, not {output!r}")
+    if image_format(output) is None:
+        raise CommandError(
+            f"cannot tell an image format from the name {output!r}; use .png, .tif, .bmp, .pbm or .npy"
+        )
+    return lambda file, result, invert: save_binary(file, output, result, invert)
+
+
+def _read_table(args):
+    if args.table is not None:
+        return table(args.table)
+    try:
+        return read_lut(args.lut)
+    except OSError as error:
+        raise CommandError(f"cannot read table {args.lut!r}: {error.strerror or error}") from None
+
+
+def _read_image(args):
+    from PIL import UnidentifiedImageError
+
+    from ._images import read_binary
+
+    try:
+        return read_binary(args.input, args.threshold, args.invert)
+    except UnidentifiedImageError:
+        raise CommandError(f"{args.input!r} is not an image that Pillow can read") from None
+    except OSError as error:
+        raise CommandError(f"cannot read image {args.input!r}: {error.strerror or error}") from None
+
+
+@contextlib.contextmanager
+def _progress_bar(args, total):
+    """A progress callback that draws a bar for repeated passes when stderr is a terminal, or None."""
+    if args.quiet or total == 1 or not sys.stderr.isatty():
+        yield None
+        return
+    from tqdm import tqdm
+
+    with tqdm(total=total, unit="pass", desc=_PROG, file=sys.stderr, leave=False) as bar:
+        yield lambda done: bar.update(1)
+
+
+def _run_apply(args):
+    lut = _read_table(args)
+    numeric = np.asarray(lut).dtype != np.bool_
+    repeated = args.until_stable or args.iterations != 1
+    if numeric and repeated:
+        raise CommandError("repeated passes feed each result back in, so they need a logical (0/1) table")
+    write = _writer(args.output, numeric)
+    pixels = _read_image(args)
+    if numeric:
+        result = lookup(pixels, lut)
+    else:
+        with _progress_bar(args, None if args.until_stable else args.iterations) as progress:
+            result = apply(pixels, lut, None if args.until_stable else args.iterations, progress=progress)
+        if args.until_stable:
+            result, passes = result
+            if not args.quiet:
+                print(f"stable after {passes} pass{'' if passes == 1 else 'es'}")
+    try:
+        write_atomically(args.output, lambda file: write(file, result, args.invert))
+    except OSError as error:
+        raise CommandError(f"cannot write {args.output!r}: {error.strerror or error}") from None
+    return 0
+
+
+def _run_tables(args):
+    listed = tables()
+    width = max(map(len, listed))
+    for name, description in listed.items():
+        print(f"{name:<{width}}  {description}")
+    return 0
+
+
+def _run_info(args):
+    loaded = plugin()
+    print(f"plug-in:   {os.path.abspath(loaded.path)}")
+    print(f"interface: version {_host.INTERFACE_VERSION}, features {_host.INTERFACE_FEATURES:#010x}")
+    print(f"threads:   {_host.thread_count()}")
+    return 0
+
+
+_COMMANDS = {"apply": _run_apply, "tables": _run_tables, "info": _run_info}
+
+
+def _error_line(error):
+    if isinstance(error, HostError):
+        return f"{error.identifier}: {error}"
+    if isinstance(error, KeyboardInterrupt):
+        return "interrupted"
+    if isinstance(error, (CommandError, ValueError, TypeError, RuntimeError)):
+        return str(error)
+    return f"unexpected {type(error).__name__}: {error}"
+
+
+def main(argv=None):
+    """Run the command line with `argv` (default ``sys.argv[1:]``) and return the exit status."""
+    try:
+        args = _parser().parse_args(argv)
+    except SystemExit as stop:
+        return stop.code
+    try:
+        return _COMMANDS[args.command](args)
+    except (Exception, KeyboardInterrupt) as error:
+        print(f"{_PROG}: error: {_error_line(error)}", file=sys.stderr)
+        return _FAILURE

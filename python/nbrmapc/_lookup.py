@@ -1,0 +1,197 @@
+"""The lookup on NumPy arrays, and the raw host call beneath it."""
+
+import numbers
+
+import numpy as np
+
+from . import _host
+from ._plugin import plugin
+
+_HOST_DTYPES = frozenset(np.dtype(name) for name in _host.HOST_DTYPES)
+
+
+def _transposed_index(size):
+    """Index map from a transposed image's neighbourhood index to the original's.
+
+    Bit ``c * size + r`` of an index is the pixel at row offset ``r`` and column
+    offset ``c`` (the weights grow down the columns first). In the transposed
+    image that bit holds the pixel at row offset ``c`` and column offset ``r``.
+    """
+    count = size * size
+    bits = (np.arange(2**count)[:, None] >> np.arange(count)) & 1
+    swapped = bits.reshape(-1, size, size).transpose(0, 2, 1).reshape(-1, count)
+    return (swapped << np.arange(count)).sum(axis=1)
+
+
+# By table length: the table that, applied to image.T, gives lookup(image, table).T.
+_TRANSPOSED_INDEX = {16: _transposed_index(2), 512: _transposed_index(3)}
+
+
+def _host_dtype(dtype, what):
+    """The native dtype with a host class that holds the same values as `dtype`; TypeError if none."""
+    native = dtype.newbyteorder("=")
+    if native not in _HOST_DTYPES:
+        raise TypeError(
+            f"{what} has dtype {dtype}, which has no host class; use one of {', '.join(_host.HOST_DTYPES)}"
+        )
+    return native
+
+
+def _as_table(lut):
+    """The table as a flat, aligned, native array in C order, copied only if it is not one already."""
+    table = np.asarray(lut)
+    dtype = _host_dtype(table.dtype, "lut")
+    return np.require(table, dtype=dtype, requirements=["C", "A"]).reshape(-1)
+
+
+def _as_pixels(image):
+    """The image as a Fortran-contiguous bool array, and whether that array is the image transposed.
+
+    Only layouts the module cannot read as they are get converted, and only once.
+    """
+    image = np.asarray(image)
+    if image.dtype == np.bool_:
+        if image.flags.f_contiguous:
+            return image, False
+        if image.ndim == 2 and image.flags.c_contiguous:
+            return image.T, True
+        return np.asfortranarray(image), False
+    if image.dtype.kind not in "iufc":
+        raise TypeError(
+            f"image has dtype {image.dtype}; use bool or a numeric dtype (non-zero counts as set)"
+        )
+    if image.ndim == 2 and image.flags.c_contiguous and not image.flags.f_contiguous:
+        return np.not_equal(image, 0).T, True
+    return np.not_equal(image, 0, order="F"), False
+
+
+def lookup(image, lut):
+    """Apply a neighbourhood lookup table to a binary image.
+
+    For every pixel the pixel and its neighbours form an index, and the
+    result holds the table's entry at that index. A 16-entry table uses the
+    2-by-2 neighbourhood with the pixel at its top left, a 512-entry table the
+    3-by-3 neighbourhood centred on the pixel. Neighbours outside the image
+    count as clear.
+
+    Parameters
+    ----------
+    image : array_like
+        The binary image, with rows along the first axis. A bool array is
+        used as it is; for any other numeric dtype a non-zero element is set.
+        A 1-d image is one column and a 0-d image one pixel. An image with
+        more than two axes is read as the 2-d image whose columns are all
+        further axes in Fortran order,
+        ``image.reshape(image.shape[0], -1, order="F")``.
+    lut : array_like
+        The table: its elements in C order, 16 or 512 of them. Its dtype
+        (bool, float64, float32, int8, uint8, int16, uint16, int32, uint32,
+        int64 or uint64) is the result's dtype. The length is checked by the
+        plug-in, so a table of another length raises its `ModuleError`.
+
+    Returns
+    -------
+    numpy.ndarray
+        The image's shape and the table's dtype; entries are copied bit for bit.
+        The array is the memory the host allocated for the result, not a copy.
+
+    Raises
+    ------
+    TypeError
+        If `lut` has a dtype with no host class (float16, complex, object,
+        strings...) or `image` is not numeric.
+    ModuleError
+        If the table has neither 16 nor 512 elements
+        (``"raskit:nbrmap:invalidLUTLength"``).
+
+    Notes
+    -----
+    A Fortran-contiguous bool image is passed to the plug-in without a copy,
+    and so is a C-contiguous 2-d bool image: the lookup runs on its transpose
+    with the table's neighbourhood bits permuted to match, and the result comes
+    back C-contiguous. Other images are converted to bool once.
+
+    With ``w2 = [[1, 4], [2, 8]]`` and
+    ``w3 = [[1, 8, 64], [2, 16, 128], [4, 32, 256]]`` the result equals::
+
+        flat = image.reshape(image.shape[0], -1, order="F").astype(int)
+        index = scipy.ndimage.correlate(flat, w3, mode="constant", cval=0)
+        # 2-by-2: scipy.ndimage.correlate(flat, w2, mode="constant", cval=0, origin=-1)
+        lut[index].reshape(image.shape, order="F")
+
+    Examples
+    --------
+    Keep the pixels whose right neighbour is set (weight 4 of the 2-by-2 index):
+
+    >>> import numpy as np
+    >>> import nbrmapc
+    >>> image = np.array([[1, 1, 0], [0, 1, 1]], dtype=bool)
+    >>> table = (np.arange(16) & 4) != 0
+    >>> nbrmapc.lookup(image, table)
+    array([[ True, False, False],
+           [ True,  True, False]])
+    """
+    table = _as_table(lut)
+    pixels, transposed = _as_pixels(image)
+    if transposed and table.size in _TRANSPOSED_INDEX:
+        table = table[_TRANSPOSED_INDEX[table.size]]
+    (result,) = plugin().call(1, [pixels, table])
+    if transposed:
+        return result.T
+    return result.reshape(pixels.shape, order="F")
+
+
+def call(*inputs, nargout=1):
+    """Call the plug-in exactly as the host does.
+
+    Every input is handed over as a host array: a column-major copy is made
+    only if it is not Fortran-contiguous already, and its dtype must have a
+    host class. Nothing else is checked or converted, so every error of the
+    plug-in can be reached.
+
+    Parameters
+    ----------
+    *inputs : array_like
+        The plug-in's inputs, in order; the lookup takes ``(image, lut)``.
+    nargout : int, optional
+        The number of outputs the caller asks for (the host always provides
+        at least one slot).
+
+    Returns
+    -------
+    numpy.ndarray or tuple
+        For ``nargout`` 0 or 1 the first output, otherwise a tuple of
+        ``nargout`` outputs with None for a slot the plug-in left empty.
+        Host arrays have at least two dimensions, so a 1-d image of n pixels
+        gives an n-by-1 result.
+
+    Raises
+    ------
+    ModuleError
+        For the plug-in's errors, for example ``"raskit:nbrmapc:invalidNumInputs"``.
+    TypeError
+        If an input's dtype has no host class, or `nargout` is not an integer.
+    ValueError
+        If `nargout` is negative.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import nbrmapc
+    >>> try:
+    ...     nbrmapc.call(np.zeros(3, dtype=bool))
+    ... except nbrmapc.ModuleError as error:
+    ...     print(error.identifier)
+    raskit:nbrmapc:invalidNumInputs
+    """
+    if isinstance(nargout, bool) or not isinstance(nargout, numbers.Integral):
+        raise TypeError(f"nargout must be an int, not {type(nargout).__name__}")
+    if nargout < 0:
+        raise ValueError(f"nargout must not be negative, got {nargout}")
+    arrays = []
+    for position, value in enumerate(inputs):
+        array = np.asarray(value)
+        dtype = _host_dtype(array.dtype, f"input {position}")
+        arrays.append(np.require(array, dtype=dtype, requirements=["F", "A"]))
+    outputs = plugin().call(int(nargout), arrays)
+    return outputs[0] if nargout <= 1 else tuple(outputs)

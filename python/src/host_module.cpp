@@ -1,0 +1,25 @@
+// The _host extension: the host's loader, arrays and errors for the nbrmapc package.
+#include <pybind11/pybind11.h>
+#include <tbb/task_arena.h>
+
+#include "dtype_classes.hpp"
+#include "host/hv_plugin_abi.hpp"
+#include "host_errors.hpp"
+#include "hv/arrays.hpp"
+#include "plugin_calls.hpp"
+
+namespace py = pybind11;
+
+PYBIND11_MODULE(_host, m) {
+    m.doc() = "The host side of nbrmapc: the plug-in loader, host arrays over NumPy memory, host errors.";
+    nbrmapc_python::registerHostErrors(m);
+    nbrmapc_python::registerPlugin(m);
+    m.attr("INTERFACE_VERSION") = hvPLUGIN_INTERFACE_VERSION;
+    m.attr("INTERFACE_FEATURES") = hvPLUGIN_INTERFACE_FEATURES;
+    m.attr("HOST_DTYPES") = py::tuple(py::str(nbrmapc_python::hostDtypeNames()).attr("split")(", "));
+    m.def("live_array_count", &hv::liveArrayCount,
+          "How many arrays the host created are alive, for leak checks.");
+    m.def(
+        "thread_count", [] { return tbb::this_task_arena::max_concurrency(); },
+        "The number of threads the plug-in's parallel loops may use.");
+}

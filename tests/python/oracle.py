@@ -1,0 +1,41 @@
+"""The lookup computed independently: scipy's correlation with the weight kernel, then indexing."""
+
+import numpy as np
+from scipy import ndimage
+
+# Weights by (row offset, column offset), as the module's index documents them.
+WEIGHTS = {
+    2: np.array([[1, 4], [2, 8]]),
+    3: np.array([[1, 8, 64], [2, 16, 128], [4, 32, 256]]),
+}
+# The 2-by-2 kernel covers offsets 0 and +1, the 3-by-3 kernel -1 to +1.
+ORIGIN = {2: -1, 3: 0}
+
+
+def neighbourhood_index(image, size):
+    """The index of every pixel of a 2-d image of 0/1 values, neighbours outside counted clear."""
+    return ndimage.correlate(
+        np.asarray(image, dtype=np.int64), WEIGHTS[size], mode="constant", cval=0, origin=ORIGIN[size]
+    )
+
+
+def lookup_oracle(image, lut):
+    """What lookup(image, lut) must return, rows first and further axes as columns in Fortran order."""
+    image = np.asarray(image) != 0
+    table = np.asarray(lut).reshape(-1)
+    size = {16: 2, 512: 3}[table.size]
+    rows = image.shape[0] if image.ndim else 1
+    flat = image.reshape(rows, -1, order="F")
+    return table[neighbourhood_index(flat, size)].reshape(image.shape, order="F")
+
+
+def neighbour_count(board):
+    """How many of each pixel's eight neighbours are set, counted by shifting a zero-padded board."""
+    padded = np.pad(np.asarray(board, dtype=np.int64), 1)
+    rows, cols = board.shape
+    return sum(
+        padded[1 + dr : 1 + dr + rows, 1 + dc : 1 + dc + cols]
+        for dr in (-1, 0, 1)
+        for dc in (-1, 0, 1)
+        if (dr, dc) != (0, 0)
+    )

@@ -1,0 +1,94 @@
+"""The raw host call: inputs as the host passes them, output slots, the module's errors, loading."""
+
+import numpy as np
+import pytest
+
+import nbrmapc
+from nbrmapc import _host, _plugin
+from oracle import lookup_oracle
+
+LUT = np.arange(16, dtype=np.uint8)
+
+
+@pytest.mark.parametrize("count", [0, 1, 3, 4])
+def test_any_number_of_inputs_but_two_is_the_modules_error(count):
+    inputs = [np.zeros((2, 2), dtype=bool), LUT, LUT, LUT][:count]
+    with pytest.raises(
+        nbrmapc.ModuleError, match="^The neighbourhood lookup takes exactly two inputs"
+    ) as caught:
+        nbrmapc.call(*inputs)
+    assert caught.value.identifier == "raskit:nbrmapc:invalidNumInputs"
+
+
+def test_a_table_of_the_wrong_length_is_the_modules_error():
+    with pytest.raises(nbrmapc.ModuleError, match="^The lookup table must have 16 elements") as caught:
+        nbrmapc.call(np.zeros((2, 2), dtype=bool), np.zeros(10))
+    assert caught.value.identifier == "raskit:nbrmap:invalidLUTLength"
+
+
+@pytest.mark.parametrize(
+    "shape, host_shape",
+    [((), (1, 1)), ((5,), (5, 1)), ((1, 5), (1, 5)), ((3, 4, 2), (3, 4, 2))],
+)
+@pytest.mark.parametrize("order", ["C", "F"])
+def test_the_result_has_the_hosts_dimensions_and_the_lookups_values(rng, shape, host_shape, order):
+    image = np.array(rng.random(shape) < 0.5, order=order)
+    result = nbrmapc.call(image, LUT)
+    assert result.shape == host_shape
+    np.testing.assert_array_equal(result.reshape(shape, order="F"), lookup_oracle(image, LUT))
+
+
+@pytest.mark.parametrize("nargout, expected_type", [(0, np.ndarray), (1, np.ndarray), (3, tuple)])
+def test_nargout_chooses_one_array_or_a_tuple_of_slots(nargout, expected_type):
+    outputs = nbrmapc.call(np.ones((2, 2), dtype=bool), LUT, nargout=nargout)
+    assert isinstance(outputs, expected_type)
+    if nargout > 1:
+        assert outputs[0].shape == (2, 2)
+        assert outputs[1:] == (None, None)  # the module fills slot 0 only
+
+
+@pytest.mark.parametrize(
+    "nargout, error, message",
+    [
+        (-1, ValueError, "^nargout must not be negative, got -1$"),
+        ("1", TypeError, "^nargout must be an int, not str$"),
+        (True, TypeError, "^nargout must be an int, not bool$"),
+    ],
+)
+def test_a_bad_nargout_is_refused(nargout, error, message):
+    with pytest.raises(error, match=message):
+        nbrmapc.call(np.ones((2, 2), dtype=bool), LUT, nargout=nargout)
+
+
+@pytest.mark.parametrize("position", [0, 1])
+def test_an_input_dtype_without_host_class_is_a_type_error_naming_the_input(position):
+    inputs = [np.ones((2, 2), dtype=bool), LUT]
+    inputs[position] = inputs[position].astype(np.float16)
+    with pytest.raises(
+        TypeError, match=f"^input {position} has dtype float16, which has no host class; use one of bool,"
+    ):
+        nbrmapc.call(*inputs)
+
+
+def test_the_extension_refuses_arrays_it_would_have_to_copy():
+    plugin = _plugin.plugin()
+    with pytest.raises(ValueError, match="^input 0 must be Fortran-contiguous and aligned"):
+        plugin.call(1, [np.zeros((3, 4), dtype=bool), LUT])
+    with pytest.raises(TypeError, match="^input 1 is a list, not a NumPy array$"):
+        plugin.call(1, [np.zeros((3, 4), dtype=bool, order="F"), [0] * 16])
+
+
+def test_a_missing_plugin_file_is_a_load_error_naming_the_file(tmp_path):
+    missing = str(tmp_path / "libmissing.so")
+    with pytest.raises(nbrmapc.PluginLoadError, match=f"^Cannot load plug-in '{missing}'") as caught:
+        _host.Plugin.load(missing)
+    assert caught.value.identifier == "hv:plugin:loadFailed"
+
+
+def test_the_environment_variable_chooses_the_plugin(monkeypatch, tmp_path):
+    missing = str(tmp_path / "libelsewhere.so")
+    monkeypatch.setenv("NBRMAPC_PLUGIN", missing)
+    monkeypatch.setattr(_plugin, "_loaded", None)
+    assert nbrmapc.plugin_path() == missing
+    with pytest.raises(nbrmapc.PluginLoadError, match=missing):
+        nbrmapc.lookup(np.zeros((2, 2), dtype=bool), LUT)

@@ -1,0 +1,312 @@
+"""The command line end to end, in its own process: apply, tables, info, errors and exit codes."""
+
+import os
+import pathlib
+import pty
+import re
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+from PIL import Image
+
+import nbrmapc
+from oracle import lookup_oracle
+
+EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples" / "images"
+
+
+def run(*args, stderr=subprocess.PIPE):
+    return subprocess.run(
+        [sys.executable, "-m", "nbrmapc", *map(str, args)],
+        stdout=subprocess.PIPE,
+        stderr=stderr,
+        text=True,
+        timeout=120,
+        check=False,
+    )
+
+
+@pytest.fixture
+def picture(tmp_path, rng):
+    """A small grey PNG of dark blobs on light paper, and its dark pixels."""
+    dark = np.zeros((24, 31), dtype=bool)
+    dark[4:12, 3:15] = True
+    dark[14:20, 18:28] = True
+    dark |= rng.random(dark.shape) < 0.05
+    path = tmp_path / "in.png"
+    Image.fromarray(np.where(dark, 40, 220).astype(np.uint8)).save(path)
+    return path, dark
+
+
+def read_bits(path, invert=False):
+    bits = np.asarray(Image.open(path).convert("1"), dtype=bool)
+    return ~bits if invert else bits
+
+
+@pytest.mark.parametrize("suffix", [".png", ".tif", ".bmp", ".pbm"])
+@pytest.mark.parametrize("name", ["erode", "perimeter", "life"])
+def test_a_named_table_writes_its_result_in_the_outputs_format(tmp_path, picture, name, suffix):
+    source, dark = picture
+    output = tmp_path / f"out{suffix}"
+    done = run("apply", source, output, "--table", name, "--invert")
+    assert (done.returncode, done.stderr) == (0, "")
+    assert Image.open(output).format == Image.registered_extensions()[suffix]
+    np.testing.assert_array_equal(read_bits(output, invert=True), lookup_oracle(dark, nbrmapc.table(name)))
+
+
+def test_without_invert_light_pixels_are_set_and_drawn_light(tmp_path, picture):
+    source, dark = picture
+    output = tmp_path / "out.png"
+    assert run("apply", source, output, "--table", "dilate").returncode == 0
+    np.testing.assert_array_equal(read_bits(output), lookup_oracle(~dark, nbrmapc.table("dilate")))
+
+
+COPY_CENTRE = (np.arange(512) & 16) != 0
+
+
+@pytest.mark.parametrize("threshold", [0.2, 0.5, 0.8])
+def test_a_text_table_and_the_threshold(tmp_path, threshold):
+    ramp = np.tile(np.arange(0, 256, 8, dtype=np.uint8), (6, 1))
+    source = tmp_path / "ramp.png"
+    Image.fromarray(ramp).save(source)
+    lut = tmp_path / "copy.txt"
+    lut.write_text(
+        "# copies the centre\n"
+        + "\n".join(" ".join(str(int(v)) for v in row) for row in COPY_CENTRE.reshape(32, 16))
+    )
+    output = tmp_path / "out.png"
+    assert run("apply", source, output, "--lut", lut, "--threshold", threshold).returncode == 0
+    np.testing.assert_array_equal(read_bits(output), ramp >= threshold * 255)
+
+
+@pytest.mark.parametrize("dtype", ["bool", "uint16", "float32"])
+def test_a_npy_table_keeps_its_dtype_and_a_numeric_result_goes_to_npy(tmp_path, picture, rng, dtype):
+    source, dark = picture
+    table = (rng.random(16) < 0.5) if dtype == "bool" else rng.integers(0, 1000, 16).astype(dtype)
+    lut = tmp_path / "table.npy"
+    np.save(lut, table)
+    output = tmp_path / "out.npy"
+    assert run("apply", source, output, "--lut", lut, "--invert").returncode == 0
+    result = np.load(output)
+    assert result.dtype == np.dtype(dtype)
+    np.testing.assert_array_equal(result, lookup_oracle(dark, table))
+
+
+def test_a_text_table_of_other_numbers_is_float64(tmp_path, picture):
+    source, dark = picture
+    lut = tmp_path / "table.txt"
+    lut.write_text(", ".join(str(v / 2) for v in range(16)))
+    output = tmp_path / "out.npy"
+    assert run("apply", source, output, "--lut", lut, "--invert").returncode == 0
+    np.testing.assert_array_equal(np.load(output), lookup_oracle(dark, np.arange(16) / 2))
+
+
+def test_iterations_and_until_stable(tmp_path, picture):
+    source, dark = picture
+    twice = tmp_path / "twice.png"
+    assert run("apply", source, twice, "--table", "dilate", "--invert", "--iterations", 2).returncode == 0
+    once = lookup_oracle(dark, nbrmapc.table("dilate"))
+    np.testing.assert_array_equal(read_bits(twice, invert=True), lookup_oracle(once, nbrmapc.table("dilate")))
+
+    stable = tmp_path / "stable.png"
+    done = run("apply", source, stable, "--table", "erode", "--invert", "--until-stable")
+    assert done.returncode == 0
+    passes, image = 0, dark
+    while not np.array_equal(following := lookup_oracle(image, nbrmapc.table("erode")), image):
+        passes, image = passes + 1, following
+    assert done.stdout == f"stable after {passes} passes\n"
+    np.testing.assert_array_equal(read_bits(stable, invert=True), image)
+
+
+def test_quiet_says_nothing(tmp_path, picture):
+    source, _ = picture
+    done = run(
+        "apply", source, tmp_path / "out.png", "--table", "erode", "--invert", "--until-stable", "--quiet"
+    )
+    assert (done.returncode, done.stdout, done.stderr) == (0, "", "")
+
+
+def run_on_a_terminal(*args):
+    """Runs the command with stderr on a pseudo-terminal; returns what it drew there."""
+    controller, terminal = pty.openpty()
+    try:
+        done = run(*args, stderr=terminal)
+    finally:
+        os.close(terminal)
+    drawn = b""
+    while True:
+        try:
+            chunk = os.read(controller, 4096)
+        except OSError:  # the terminal side is closed and drained
+            break
+        if not chunk:
+            break
+        drawn += chunk
+    os.close(controller)
+    return done.returncode, drawn.decode(errors="replace")
+
+
+@pytest.mark.parametrize(
+    "options, drawn",
+    [(["--iterations", "3"], True), (["--iterations", "3", "--quiet"], False), ([], False)],
+    ids=["repeated", "quiet", "one pass"],
+)
+def test_a_progress_bar_is_drawn_on_a_terminal_for_repeated_passes_unless_quiet(
+    tmp_path, picture, options, drawn
+):
+    source, _ = picture
+    code, text = run_on_a_terminal("apply", source, tmp_path / "out.png", "--table", "life", *options)
+    assert code == 0
+    if drawn:
+        assert "/3 [" in text  # tqdm's "n/total [elapsed...]"
+    else:
+        assert text == ""
+
+
+def files_in(folder):
+    return sorted(p.name for p in folder.iterdir())
+
+
+ERRORS = {
+    "missing input": (
+        ["apply", "{tmp}/missing.png", "{out}", "--table", "erode"],
+        1,
+        r"cannot read image '.*/missing\.png': No such file or directory",
+    ),
+    "not an image": (
+        ["apply", "{tmp}/notes.txt", "{out}", "--table", "erode"],
+        1,
+        r"'.*/notes\.txt' is not an image that Pillow can read",
+    ),
+    "wrong table length": (
+        ["apply", "{src}", "{out}", "--lut", "{tmp}/short.txt"],
+        1,
+        r"raskit:nbrmap:invalidLUTLength: The lookup table must have 16 elements",
+    ),
+    "missing table file": (
+        ["apply", "{src}", "{out}", "--lut", "{tmp}/none.npy"],
+        1,
+        r"cannot read table '.*/none\.npy': No such file or directory",
+    ),
+    "table not numbers": (
+        ["apply", "{src}", "{out}", "--lut", "{tmp}/notes.txt"],
+        1,
+        r"'.*/notes\.txt' is not a table of numbers",
+    ),
+    "numeric result to an image": (
+        ["apply", "{src}", "{out}", "--lut", "{tmp}/numeric.npy"],
+        1,
+        r"the table is numeric, so its result can only be written to \.npy",
+    ),
+    "numeric table repeated": (
+        ["apply", "{src}", "{tmp}/o.npy", "--lut", "{tmp}/numeric.npy", "--iterations", "2"],
+        1,
+        r"repeated passes feed each result back in, so they need a logical",
+    ),
+    "unknown output format": (
+        ["apply", "{src}", "{tmp}/out.xyz", "--table", "erode"],
+        1,
+        r"cannot tell an image format from the name '.*/out\.xyz'",
+    ),
+    "never stable": (
+        ["apply", "{tmp}/blinker.png", "{out}", "--table", "life", "--until-stable"],
+        1,
+        r"the image never becomes stable: from pass 0 on it repeats every 2 passes",
+    ),
+    "output is a folder": (
+        ["apply", "{src}", "{tmp}/folder.png", "--table", "erode"],
+        1,
+        r"cannot write '.*/folder\.png': Is a directory",
+    ),
+    "unknown table": (
+        ["apply", "{src}", "{out}", "--table", "shrink"],
+        2,
+        r"argument --table: invalid choice: 'shrink' \(choose from 'life', ",
+    ),
+    "no table": (["apply", "{src}", "{out}"], 2, r"one of the arguments --table --lut is required"),
+    "two tables": (
+        ["apply", "{src}", "{out}", "--table", "erode", "--lut", "{tmp}/short.txt"],
+        2,
+        r"argument --lut: not allowed with argument --table",
+    ),
+    "bad threshold": (
+        ["apply", "{src}", "{out}", "--table", "erode", "--threshold", "1.5"],
+        2,
+        r"argument --threshold: 1\.5 is not between 0 and 1",
+    ),
+    "negative iterations": (
+        ["apply", "{src}", "{out}", "--table", "erode", "--iterations", "-1"],
+        2,
+        r"argument --iterations: -1 is negative",
+    ),
+    "no command": ([], 2, r"the following arguments are required: COMMAND"),
+    "unknown command": (["thin"], 2, r"argument COMMAND: invalid choice: 'thin'"),
+}
+
+
+@pytest.mark.parametrize("args, code, message", ERRORS.values(), ids=ERRORS.keys())
+def test_an_error_is_one_line_with_its_exit_code_and_leaves_the_output_alone(
+    tmp_path, picture, args, code, message
+):
+    source, _ = picture
+    (tmp_path / "notes.txt").write_text("not an image, not a table\n")
+    (tmp_path / "short.txt").write_text("0 1 " * 7 + "0\n")  # 15 numbers
+    np.save(tmp_path / "numeric.npy", np.arange(512, dtype=np.int32))
+    blinker = np.zeros((5, 5), dtype=bool)
+    blinker[2, 1:4] = True
+    Image.fromarray(blinker).save(tmp_path / "blinker.png")
+    (tmp_path / "folder.png").mkdir()
+    output = tmp_path / "out.png"
+    output.write_bytes(b"the previous result")
+    before = files_in(tmp_path)
+
+    done = run(*(a.format(tmp=tmp_path, src=source, out=output) for a in args))
+
+    assert done.returncode == code
+    assert done.stderr.count("\n") == 1 and done.stderr.startswith("nbrmapc: error: ")
+    assert re.search(message, done.stderr), done.stderr
+    assert files_in(tmp_path) == before  # no partial or temporary file
+    assert output.read_bytes() == b"the previous result"
+
+
+def test_a_successful_run_replaces_an_existing_output_and_keeps_its_permissions(tmp_path, picture):
+    source, dark = picture
+    output = tmp_path / "out.png"
+    output.write_bytes(b"old")
+    output.chmod(0o640)
+    assert run("apply", source, output, "--table", "erode", "--invert").returncode == 0
+    assert output.stat().st_mode & 0o777 == 0o640
+    assert files_in(tmp_path) == ["in.png", "out.png"]
+    np.testing.assert_array_equal(read_bits(output, invert=True), lookup_oracle(dark, nbrmapc.table("erode")))
+
+
+def test_tables_lists_every_named_table_with_its_description():
+    done = run("tables")
+    assert done.returncode == 0
+    listed = dict(line.split(None, 1) for line in done.stdout.splitlines())
+    assert listed == nbrmapc.tables()
+
+
+def test_info_names_the_loaded_plugin_its_interface_and_threads():
+    done = run("info")
+    assert done.returncode == 0
+    lines = dict(line.split(":", 1) for line in done.stdout.splitlines())
+    assert os.path.samefile(lines["plug-in"].strip(), nbrmapc.plugin_path())
+    assert lines["interface"].strip() == "version 131482, features 0x08000000"
+    assert int(lines["threads"]) >= 1
+
+
+def test_the_launcher_runs_the_same_command_line():
+    launcher = os.environ.get("NBRMAPC_LAUNCHER")
+    if not launcher:
+        pytest.skip("NBRMAPC_LAUNCHER is not set; run the tests through CTest")
+    done = subprocess.run([launcher, "tables"], capture_output=True, text=True, timeout=120, check=False)
+    assert (done.returncode, done.stdout) == (0, run("tables").stdout)
+
+
+def test_the_readme_example_reproduces_the_committed_picture(tmp_path):
+    output = tmp_path / "scan-majority.png"
+    assert run("apply", EXAMPLES / "scan.png", output, "--table", "majority", "--invert").returncode == 0
+    np.testing.assert_array_equal(read_bits(output), read_bits(EXAMPLES / "scan-majority.png"))
