@@ -13,7 +13,8 @@ host's loader and hands back the array the host created for the result:
 from ._apply import apply
 from ._host import HostError, ModuleError, PluginLoadError
 from ._lookup import call, lookup
-from ._make_lut import make_lut, neighbourhoods
+from ._make_lut import make_lut
+from ._neighbourhoods import neighbourhoods
 from ._plugin import plugin_path
 from ._tables import table, tables
 

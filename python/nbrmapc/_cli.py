@@ -147,17 +147,17 @@ def _progress_bar(args, total):
 def _run_apply(args):
     lut = _read_table(args)
     numeric = np.asarray(lut).dtype != np.bool_
-    repeated = args.until_stable or args.iterations != 1
-    if numeric and repeated:
+    iterations = None if args.until_stable else args.iterations  # None: until stable
+    if numeric and iterations != 1:
         raise CommandError("repeated passes feed each result back in, so they need a logical (0/1) table")
     write = _writer(args.output, numeric)
     pixels = _read_image(args)
     if numeric:
         result = lookup(pixels, lut)
     else:
-        with _progress_bar(args, None if args.until_stable else args.iterations) as progress:
-            result = apply(pixels, lut, None if args.until_stable else args.iterations, progress=progress)
-        if args.until_stable:
+        with _progress_bar(args, iterations) as progress:
+            result = apply(pixels, lut, iterations, progress=progress)
+        if iterations is None:
             result, passes = result
             if not args.quiet:
                 print(f"stable after {passes} pass{'' if passes == 1 else 'es'}")

@@ -5,26 +5,13 @@ import numbers
 import numpy as np
 
 from . import _host
+from ._neighbourhoods import transposed_index
 from ._plugin import plugin
 
 _HOST_DTYPES = frozenset(np.dtype(name) for name in _host.HOST_DTYPES)
 
-
-def _transposed_index(size):
-    """Index map from a transposed image's neighbourhood index to the original's.
-
-    Bit ``c * size + r`` of an index is the pixel at row offset ``r`` and column
-    offset ``c`` (the weights grow down the columns first). In the transposed
-    image that bit holds the pixel at row offset ``c`` and column offset ``r``.
-    """
-    count = size * size
-    bits = (np.arange(2**count)[:, None] >> np.arange(count)) & 1
-    swapped = bits.reshape(-1, size, size).transpose(0, 2, 1).reshape(-1, count)
-    return (swapped << np.arange(count)).sum(axis=1)
-
-
 # By table length: the table that, applied to image.T, gives lookup(image, table).T.
-_TRANSPOSED_INDEX = {16: _transposed_index(2), 512: _transposed_index(3)}
+_TRANSPOSED_INDEX = {16: transposed_index(2), 512: transposed_index(3)}
 
 
 def _host_dtype(dtype, what):

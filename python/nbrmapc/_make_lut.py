@@ -3,42 +3,7 @@
 import numpy as np
 
 from ._lookup import _host_dtype
-
-
-def neighbourhoods(size):
-    """Return every neighbourhood of one size, in index order, as a read-only array.
-
-    Parameters
-    ----------
-    size : {2, 3}
-        The neighbourhood's side.
-
-    Returns
-    -------
-    numpy.ndarray
-        Shape ``(2 ** (size * size), size, size)`` of bool: entry ``i`` is the
-        neighbourhood whose index is ``i``, indexed by row offset then column
-        offset (the pixel at ``[0, 0]`` for size 2, the centre at ``[1, 1]``
-        for size 3).
-
-    Examples
-    --------
-    The 2-by-2 index weights the pixel 1, the one below 2, the one to the
-    right 4 and the one below right 8:
-
-    >>> import nbrmapc
-    >>> nbrmapc.neighbourhoods(2)[4].astype(int)
-    array([[0, 1],
-           [0, 0]])
-    """
-    if size not in (2, 3):
-        raise ValueError(f"size must be 2 or 3, got {size!r}")
-    count = size * size
-    bits = ((np.arange(2**count)[:, None] >> np.arange(count)) & 1).astype(bool)
-    # Bit c * size + r is the pixel at row offset r, column offset c: Fortran order.
-    arrays = bits.reshape(-1, size, size).transpose(0, 2, 1).copy()
-    arrays.flags.writeable = False
-    return arrays
+from ._neighbourhoods import neighbourhoods
 
 
 def make_lut(fn, size):

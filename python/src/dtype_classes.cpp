@@ -58,13 +58,21 @@ py::dtype dtypeOfClass(hvClassID classId) {
                                                   " elements, which no NumPy dtype holds.");
 }
 
-std::string hostDtypeNames() {
-    std::string names;
+std::vector<std::string> hostDtypes() {
+    std::vector<std::string> names;
     for (const ClassDtype& entry : kClassDtypes) {
-        names += names.empty() ? "" : ", ";
-        names += entry.name;
+        names.emplace_back(entry.name);
     }
     return names;
+}
+
+std::string hostDtypeNames() {
+    std::string joined;
+    for (const std::string& name : hostDtypes()) {
+        joined += joined.empty() ? "" : ", ";
+        joined += name;
+    }
+    return joined;
 }
 
 }  // namespace nbrmapc_python

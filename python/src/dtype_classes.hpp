@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <pybind11/numpy.h>
 
@@ -17,7 +18,10 @@ std::optional<hvClassID> classOfDtype(const pybind11::dtype& dtype);
 // The dtype of a host class; hv::Error for a class that NumPy cannot hold.
 pybind11::dtype dtypeOfClass(hvClassID classId);
 
-// "bool, float64, float32, int8, ...": the dtypes with a host class, for messages.
+// The names of the dtypes with a host class: bool first, then the host's numeric order.
+std::vector<std::string> hostDtypes();
+
+// "bool, float64, float32, int8, ...": the same names as one text, for messages.
 std::string hostDtypeNames();
 
 }  // namespace nbrmapc_python

@@ -1,5 +1,6 @@
 // The _host extension: the host's loader, arrays and errors for the nbrmapc package.
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 #include <tbb/task_arena.h>
 
 #include "dtype_classes.hpp"
@@ -16,7 +17,7 @@ PYBIND11_MODULE(_host, m) {
     nbrmapc_python::registerPlugin(m);
     m.attr("INTERFACE_VERSION") = hvPLUGIN_INTERFACE_VERSION;
     m.attr("INTERFACE_FEATURES") = hvPLUGIN_INTERFACE_FEATURES;
-    m.attr("HOST_DTYPES") = py::tuple(py::str(nbrmapc_python::hostDtypeNames()).attr("split")(", "));
+    m.attr("HOST_DTYPES") = py::tuple(py::cast(nbrmapc_python::hostDtypes()));
     m.def("live_array_count", &hv::liveArrayCount,
           "How many arrays the host created are alive, for leak checks.");
     m.def(
