@@ -5,6 +5,7 @@ import numbers
 import numpy as np
 
 from . import _host
+from ._frame import Frame, needs_frame
 from ._neighbourhoods import transposed_index
 from ._plugin import plugin
 
@@ -24,9 +25,24 @@ def _host_dtype(dtype, what):
     return native
 
 
+_ACCEPTED = "a table (an array of 16 or 512 entries) or the name of one (see tables())"
+
+
+def resolve(lut):
+    """A named table, or `lut` itself when it is array-like; TypeError for anything else."""
+    if isinstance(lut, str):
+        from ._tables import table
+
+        return table(lut)
+    if isinstance(lut, (np.ndarray, list, tuple)) or hasattr(lut, "__array__"):
+        return lut
+    hint = "; make_lut builds a table from a function" if callable(lut) else ""
+    raise TypeError(f"lut must be {_ACCEPTED}, not {type(lut).__name__}{hint}")
+
+
 def _as_table(lut):
     """The table as a flat, aligned, native array in C order, copied only if it is not one already."""
-    table = np.asarray(lut)
+    table = np.asarray(resolve(lut))
     dtype = _host_dtype(table.dtype, "lut")
     return np.require(table, dtype=dtype, requirements=["C", "A"]).reshape(-1)
 
@@ -52,14 +68,30 @@ def _as_pixels(image):
     return np.not_equal(image, 0, order="F"), False
 
 
-def lookup(image, lut):
+def lookup_pixels(pixels, table, transposed=False):
+    """One pass of a prepared table over prepared pixels (see `_as_pixels`), in the image's shape."""
+    if transposed and table.size in _TRANSPOSED_INDEX:
+        table = table[_TRANSPOSED_INDEX[table.size]]
+    (result,) = plugin().call(1, [pixels, table])
+    if transposed:
+        return result.T
+    return result.reshape(pixels.shape, order="F")
+
+
+def lookup_prepared(image, table):
+    """One pass of a prepared table (see `_as_table`) over an image, by the module's rule."""
+    pixels, transposed = _as_pixels(image)
+    return lookup_pixels(pixels, table, transposed)
+
+
+def lookup(image, lut, *, border=False, planes=False):
     """Apply a neighbourhood lookup table to a binary image.
 
     For every pixel the pixel and its neighbours form an index, and the
     result holds the table's entry at that index. A 16-entry table uses the
     2-by-2 neighbourhood with the pixel at its top left, a 512-entry table the
     3-by-3 neighbourhood centred on the pixel. Neighbours outside the image
-    count as clear.
+    count as clear unless `border` is true.
 
     Parameters
     ----------
@@ -69,24 +101,45 @@ def lookup(image, lut):
         A 1-d image is one column and a 0-d image one pixel. An image with
         more than two axes is read as the 2-d image whose columns are all
         further axes in Fortran order,
-        ``image.reshape(image.shape[0], -1, order="F")``.
-    lut : array_like
+        ``image.reshape(image.shape[0], -1, order="F")``, so the planes of a
+        stack of masks touch each other; see `planes`.
+    lut : array_like or str
         The table: its elements in C order, 16 or 512 of them. Its dtype
         (bool, float64, float32, int8, uint8, int16, uint16, int32, uint32,
         int64 or uint64) is the result's dtype. The length is checked by the
         plug-in, so a table of another length raises its `ModuleError`.
+        A name from `tables` stands for that table.
+    border : bool, optional
+        False (the default, the module's rule): pixels outside the image
+        count as clear, so erosion eats in from the edge and ``"perimeter"``
+        draws a frame round an image that is set to its edge. True: they
+        count as set, as in ``scipy.ndimage.binary_erosion(...,
+        border_value=1)`` and ``skimage.morphology.binary_erosion``; dilation
+        then grows in from the edge. Either way only the edge pixels' results
+        change. True costs a copy of the image into a framed one.
+    planes : bool, optional
+        False (the default): the module's rule above. True: every 2-d plane
+        ``image[:, :, k, ...]`` is an image of its own with its own edge, as
+        if each were looked up alone; all planes still go to the plug-in in
+        one call, side by side with a column of the outside's value between
+        them. No effect on an image of two axes or fewer.
 
     Returns
     -------
     numpy.ndarray
         The image's shape and the table's dtype; entries are copied bit for bit.
-        The array is the memory the host allocated for the result, not a copy.
+        Without `border` and `planes` the array is the memory the host
+        allocated for the result, not a copy.
 
     Raises
     ------
     TypeError
         If `lut` has a dtype with no host class (float16, complex, object,
-        strings...) or `image` is not numeric.
+        strings...) or is neither array-like nor a name, or `image` is not
+        numeric.
+    ValueError
+        If `lut` is a name that no table has, or that of a sequence (which
+        `apply` runs).
     ModuleError
         If the table has neither 16 nor 512 elements
         (``"raskit:nbrmap:invalidLUTLength"``).
@@ -106,6 +159,8 @@ def lookup(image, lut):
         # 2-by-2: scipy.ndimage.correlate(flat, w2, mode="constant", cval=0, origin=-1)
         lut[index].reshape(image.shape, order="F")
 
+    and with ``border=True`` the same with ``cval=1``.
+
     Examples
     --------
     Keep the pixels whose right neighbour is set (weight 4 of the 2-by-2 index):
@@ -117,15 +172,32 @@ def lookup(image, lut):
     >>> nbrmapc.lookup(image, table)
     array([[ True, False, False],
            [ True,  True, False]])
+
+    Outside the image counts as clear, unless it is to count as set:
+
+    >>> full = np.ones((3, 4), dtype=bool)
+    >>> nbrmapc.lookup(full, "erode").astype(int)
+    array([[0, 0, 0, 0],
+           [0, 1, 1, 0],
+           [0, 0, 0, 0]])
+    >>> bool(nbrmapc.lookup(full, "erode", border=True).all())
+    True
+
+    Two masks stacked along the third axis touch unless they are planes:
+
+    >>> masks = np.zeros((3, 3, 2), dtype=bool)
+    >>> masks[:, 2, 0] = True  # the right column of the first plane
+    >>> int(nbrmapc.lookup(masks, "dilate")[:, :, 1].sum())
+    3
+    >>> int(nbrmapc.lookup(masks, "dilate", planes=True)[:, :, 1].sum())
+    0
     """
     table = _as_table(lut)
     pixels, transposed = _as_pixels(image)
-    if transposed and table.size in _TRANSPOSED_INDEX:
-        table = table[_TRANSPOSED_INDEX[table.size]]
-    (result,) = plugin().call(1, [pixels, table])
-    if transposed:
-        return result.T
-    return result.reshape(pixels.shape, order="F")
+    if not needs_frame(pixels, border, planes):
+        return lookup_pixels(pixels, table, transposed)
+    frame = Frame(pixels.T if transposed else pixels, border, planes)
+    return frame.crop(lookup_pixels(frame.work, table))
 
 
 def call(*inputs, nargout=1):

@@ -39,3 +39,20 @@ def neighbour_count(board):
         for dc in (-1, 0, 1)
         if (dr, dc) != (0, 0)
     )
+
+
+# The eight neighbours clockwise from the one above, as (row offset, column offset).
+RING = [(-1, 0), (-1, 1), (0, 1), (1, 1), (1, 0), (1, -1), (0, -1), (-1, -1)]
+
+
+def ring_neighbours(board, outside=False):
+    """Each pixel's eight neighbours clockwise from the one above, as eight shifted boards."""
+    padded = np.pad(np.asarray(board, dtype=bool), 1, constant_values=outside)
+    rows, cols = board.shape
+    return [padded[1 + dr : 1 + dr + rows, 1 + dc : 1 + dc + cols] for dr, dc in RING]
+
+
+def neighbour_runs(board):
+    """How many separate runs of set pixels each pixel's ring of eight neighbours holds."""
+    ring = ring_neighbours(board)
+    return sum((~ring[k] & ring[(k + 1) % 8]).astype(int) for k in range(8))

@@ -1,0 +1,53 @@
+"""An image inside a frame of pixels that stand for its outside, so one lookup sees every edge."""
+
+import numpy as np
+
+
+class Frame:
+    """The pixels of an image with a one-pixel frame that holds the outside's value.
+
+    With ``border=True`` the frame runs all round every image and is set, so
+    the lookup sees set pixels beyond each edge. With ``planes=True`` every
+    2-d plane (the first two axes) is its own image: the planes stay side by
+    side as the module reads them, columns running through the further axes,
+    and a column of the outside's value after each plane keeps its
+    neighbourhoods from reaching into the next one. The work array is one
+    Fortran-ordered array, so a single lookup covers every plane.
+    """
+
+    def __init__(self, pixels, border, planes):
+        self.shape = pixels.shape
+        self.border = bool(border)
+        rows = pixels.shape[0] if pixels.ndim else 1
+        if planes and pixels.ndim > 2:
+            inner = pixels.reshape(rows, pixels.shape[1], -1, order="F")
+        else:
+            inner = pixels.reshape(rows, -1, 1, order="F")
+        self.rows, self.cols, count = inner.shape
+        self.top = self.left = int(self.border)
+        bottom = int(self.border)
+        right = int(self.border or count > 1)
+        self.work = np.full(
+            (self.rows + self.top + bottom, self.cols + self.left + right, count), self.border, order="F"
+        )
+        self._inner(self.work)[...] = inner
+
+    def _inner(self, work):
+        return work[self.top : self.top + self.rows, self.left : self.left + self.cols]
+
+    def reset(self, work):
+        """Give the frame of a pass's result the outside's value again; returns `work`."""
+        work[: self.top] = self.border
+        work[self.top + self.rows :] = self.border
+        work[:, : self.left] = self.border
+        work[:, self.left + self.cols :] = self.border
+        return work
+
+    def crop(self, work):
+        """The image inside the frame, as a new array of the image's shape."""
+        return np.asfortranarray(self._inner(work)).reshape(self.shape, order="F")
+
+
+def needs_frame(pixels, border, planes):
+    """Whether the module's own rule (outside clear, further axes as columns) is not what is asked."""
+    return bool(border) or (bool(planes) and pixels.ndim > 2)
