@@ -79,10 +79,10 @@ def euler_number(image, connectivity=8):
     if np.ndim(image) > 2:
         raise ValueError(f"euler_number counts 2-d images, not images of {np.ndim(image)} axes")
     pixels, transposed = _as_pixels(image)
+    if pixels.size == 0:
+        return 0
     pixels = pixels.T if transposed else pixels
     flat = pixels.reshape(pixels.shape[0] if pixels.ndim else 1, -1)
-    if flat.size == 0:
-        return 0
     total = int(lookup_prepared(flat, table).sum(dtype=np.int64))
     # The quads above the top row hold it in their lower half; those left of the left column
     # hold it in their right half; the one above and left holds the corner pixel alone.

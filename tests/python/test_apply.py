@@ -91,7 +91,7 @@ def test_an_image_that_cycles_is_reported_instead_of_looping_forever():
         ("erode", -1, ValueError, "^iterations must not be negative, got -1$"),
         ("erode", 1.5, TypeError, "^iterations must be an int or None, not float$"),
         ("erode", "2", TypeError, "^iterations must be an int or None, not str$"),
-        ("thin", 1, ValueError, "^no table is named 'thin'"),
+        ("shrink", 1, ValueError, "^no table is named 'shrink'; the named tables are life, "),
     ],
     ids=["numeric table", "negative", "float", "string", "unknown name"],
 )

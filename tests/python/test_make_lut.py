@@ -2,6 +2,7 @@
 
 import numpy as np
 import pytest
+from scipy import ndimage
 
 import nbrmapc
 from oracle import WEIGHTS
@@ -76,3 +77,83 @@ def test_a_size_other_than_2_or_3_is_a_value_error(size):
 def test_results_that_make_no_host_table_are_a_type_error(fn, message):
     with pytest.raises(TypeError, match=message):
         nbrmapc.make_lut(fn, 2)
+
+
+def hit_or_miss_clear_outside(image, template, outside=False):
+    """scipy's hit-or-miss on the image inside a frame of the outside's value, anchored as the index is."""
+    cells = np.array(template, dtype=object)
+    hit = np.vectorize(lambda c: c is not None and bool(c))(cells).astype(bool)
+    miss = np.vectorize(lambda c: c is not None and not bool(c))(cells).astype(bool)
+    # A 2-by-2 template has its pixel at the top left; scipy's default anchor for it is the bottom right.
+    origin = -1 if cells.shape == (2, 2) else 0
+    framed = np.pad(image, 1, constant_values=outside)
+    if not miss.any():  # scipy needs a non-empty second structure
+        found = ndimage.binary_erosion(framed, hit, origin=origin)
+    else:
+        found = ndimage.binary_hit_or_miss(framed, hit, miss, origin1=origin, origin2=origin)
+    return found[1:-1, 1:-1]
+
+
+TEMPLATES = {
+    "corner": [[0, 0, None], [0, 1, 1], [None, 1, None]],
+    "line end": [[0, 0, 0], [0, 1, 0], [None, 1, None]],
+    "isolated": [[0, 0, 0], [0, 1, 0], [0, 0, 0]],
+    "diagonal": [[1, None, 0], [None, 1, None], [0, None, 1]],
+    "hole": [[1, 1, 1], [1, 0, 1], [1, 1, 1]],
+    "chiral": [[1, 1, None], [0, 1, 0], [0, 0, 0]],  # its mirror image is none of its rotations
+    "all set": [[1, 1, 1], [1, 1, 1], [1, 1, 1]],
+    "2x2 step": [[1, 0], [None, 1]],
+    "2x2 bools": np.array([[True, False], [False, False]]),
+}
+
+
+def orientations(template):
+    cells = np.array(template, dtype=object)
+    return [np.rot90(c, k) for c in (cells, cells.T) for k in range(4)]
+
+
+@pytest.mark.parametrize("density", [0.3, 0.6])
+@pytest.mark.parametrize("symmetric", [False, True], ids=["as given", "every orientation"])
+@pytest.mark.parametrize("name", TEMPLATES)
+def test_a_template_table_is_the_hit_or_miss_transform(rng, name, symmetric, density):
+    template = TEMPLATES[name]
+    image = rng.random((45, 38)) < density
+    expected = np.zeros_like(image)
+    for oriented in orientations(template) if symmetric else [template]:
+        expected |= hit_or_miss_clear_outside(image, oriented)
+    table = nbrmapc.make_lut(template, symmetric=symmetric)
+    assert table.dtype == np.bool_
+    np.testing.assert_array_equal(nbrmapc.lookup(image, table), expected)
+
+
+def test_with_the_outside_set_a_template_matches_as_on_a_set_frame(rng):
+    image = rng.random((30, 30)) < 0.7
+    template = TEMPLATES["line end"]
+    expected = hit_or_miss_clear_outside(image, template, outside=True)
+    np.testing.assert_array_equal(nbrmapc.lookup(image, nbrmapc.make_lut(template), border=True), expected)
+
+
+def test_a_template_of_none_only_matches_everything_and_size_may_be_given():
+    np.testing.assert_array_equal(nbrmapc.make_lut([[None] * 3] * 3, 3), np.ones(512, dtype=bool))
+
+
+@pytest.mark.parametrize(
+    "template, size, error, message",
+    [
+        ([[1, 0, 1], [0, 1, 0]], None, ValueError, "^a template is a 2-by-2 or 3-by-3 pattern of 1, 0 and None$"),
+        ([[1] * 4] * 4, None, ValueError, "^a template is a 2-by-2 or 3-by-3 pattern"),
+        (5, None, ValueError, "^a template is a 2-by-2 or 3-by-3 pattern"),
+        ([[1, 2], [0, 0]], None, ValueError, r"^a template's cells are 1 \(set\), 0 \(clear\) or None \(either\), not 2$"),
+        ([[1, 0.5], [0, 0]], None, ValueError, r"not 0\.5$"),
+        ([[1, 0], [0, None]], 3, ValueError, "^the template is 2-by-2, not size 3$"),
+    ],
+    ids=["ragged", "4x4", "scalar", "a 2", "a float", "size disagrees"],
+)
+def test_a_bad_template_is_refused(template, size, error, message):
+    with pytest.raises(error, match=message):
+        nbrmapc.make_lut(template, size)
+
+
+def test_symmetric_is_for_templates_only():
+    with pytest.raises(TypeError, match="^symmetric applies to templates"):
+        nbrmapc.make_lut(lambda n: bool(n.all()), 3, symmetric=True)
