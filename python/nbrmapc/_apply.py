@@ -31,8 +31,8 @@ class CycleError(RuntimeError):
 
 def _is_sequence(lut):
     """A list or tuple of tables or names, rather than one table written as a list of entries."""
-    return isinstance(lut, (list, tuple)) and any(
-        isinstance(item, (str, np.ndarray, list, tuple)) for item in lut
+    return isinstance(lut, (list, tuple)) and (
+        not lut or any(isinstance(item, (str, np.ndarray, list, tuple)) for item in lut)
     )
 
 

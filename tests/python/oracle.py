@@ -12,21 +12,34 @@ WEIGHTS = {
 ORIGIN = {2: -1, 3: 0}
 
 
-def neighbourhood_index(image, size):
-    """The index of every pixel of a 2-d image of 0/1 values, neighbours outside counted clear."""
+def neighbourhood_index(image, size, outside=False):
+    """The index of every pixel of a 2-d image of 0/1 values, neighbours outside counted as `outside`."""
     return ndimage.correlate(
-        np.asarray(image, dtype=np.int64), WEIGHTS[size], mode="constant", cval=0, origin=ORIGIN[size]
+        np.asarray(image, dtype=np.int64),
+        WEIGHTS[size],
+        mode="constant",
+        cval=int(outside),
+        origin=ORIGIN[size],
     )
 
 
-def lookup_oracle(image, lut):
+def lookup_oracle(image, lut, outside=False):
     """What lookup(image, lut) must return, rows first and further axes as columns in Fortran order."""
     image = np.asarray(image) != 0
     table = np.asarray(lut).reshape(-1)
     size = {16: 2, 512: 3}[table.size]
     rows = image.shape[0] if image.ndim else 1
     flat = image.reshape(rows, -1, order="F")
-    return table[neighbourhood_index(flat, size)].reshape(image.shape, order="F")
+    return table[neighbourhood_index(flat, size, outside)].reshape(image.shape, order="F")
+
+
+def planes_oracle(image, lut, outside=False):
+    """lookup_oracle on every 2-d plane image[:, :, k...] of a stack on its own."""
+    image = np.asarray(image) != 0
+    result = np.empty(image.shape, dtype=np.asarray(lut).dtype)
+    for index in np.ndindex(image.shape[2:]):
+        result[(slice(None), slice(None)) + index] = lookup_oracle(image[(slice(None), slice(None)) + index], lut, outside)
+    return result
 
 
 def neighbour_count(board):

@@ -1,0 +1,110 @@
+"""border= and planes= in lookup and apply: the outside as set, and stacks as separate planes."""
+
+import numpy as np
+import pytest
+from scipy import ndimage
+
+import nbrmapc
+from oracle import lookup_oracle, planes_oracle
+from test_lookup import random_table
+
+SHAPES = [(9, 11), (1, 7), (6, 1), (1, 1), (12,), (4, 5, 3), (3, 4, 2, 2)]
+
+
+@pytest.mark.parametrize("order", ["C", "F"])
+@pytest.mark.parametrize("size", [2, 3])
+@pytest.mark.parametrize("shape", SHAPES, ids=str)
+def test_border_true_counts_the_outside_as_set(rng, shape, size, order):
+    image = np.asarray(rng.random(shape) < 0.5, order=order)
+    table = random_table(rng, "int16", size)
+    result = nbrmapc.lookup(image, table, border=True)
+    assert result.shape == image.shape and result.dtype == np.int16
+    np.testing.assert_array_equal(result, lookup_oracle(image, table, outside=True))
+    np.testing.assert_array_equal(nbrmapc.lookup(image, table, border=False), lookup_oracle(image, table))
+
+
+@pytest.mark.parametrize("border", [False, True])
+@pytest.mark.parametrize("size", [2, 3])
+@pytest.mark.parametrize("shape", [(6, 5, 3), (4, 7, 2, 3), (5, 1, 4), (1, 6, 2)], ids=str)
+def test_planes_are_looked_up_as_separate_images(rng, shape, size, border):
+    image = rng.random(shape) < 0.5
+    table = random_table(rng, "uint8", size)
+    result = nbrmapc.lookup(image, table, planes=True, border=border)
+    np.testing.assert_array_equal(result, planes_oracle(image, table, outside=border))
+
+
+@pytest.mark.parametrize("shape", [(7, 8), (9,), ()], ids=str)
+def test_planes_change_nothing_for_an_image_of_two_axes_or_fewer(rng, shape):
+    image = np.asarray(rng.random(shape) < 0.5)
+    table = nbrmapc.table("majority")
+    np.testing.assert_array_equal(nbrmapc.lookup(image, table, planes=True), lookup_oracle(image, table))
+
+
+def test_without_planes_a_stack_is_one_image_whose_planes_touch():
+    stack = np.zeros((3, 3, 2), dtype=bool)
+    stack[:, -1, 0] = True
+    bled = nbrmapc.lookup(stack, "dilate")
+    assert bled[:, 0, 1].all()
+    assert not nbrmapc.lookup(stack, "dilate", planes=True)[:, :, 1].any()
+
+
+@pytest.mark.parametrize(
+    "name, reference",
+    [
+        ("erode", lambda b: ndimage.binary_erosion(b, np.ones((3, 3)), border_value=1)),
+        ("dilate", lambda b: ndimage.binary_dilation(b, np.ones((3, 3)), border_value=1)),
+        ("perimeter", lambda b: b & ~ndimage.binary_erosion(b, ndimage.generate_binary_structure(2, 1), border_value=1)),
+    ],
+    ids=["erode", "dilate", "perimeter"],
+)
+def test_with_the_outside_set_the_named_tables_are_scipys_with_border_value_1(rng, name, reference):
+    image = rng.random((30, 40)) < 0.6
+    np.testing.assert_array_equal(nbrmapc.lookup(image, name, border=True), reference(image))
+
+
+def test_a_photo_set_to_its_edge_has_no_perimeter_frame_with_the_outside_set():
+    photo = np.ones((20, 30), dtype=bool)
+    photo[5:9, 5:9] = False
+    frame = nbrmapc.lookup(photo, "perimeter")
+    assert frame[0].all() and frame[:, 0].all()
+    inside = nbrmapc.lookup(photo, "perimeter", border=True)
+    assert inside.sum() == 16  # the 4-by-4 hole's ring only
+    skimage = pytest.importorskip("skimage.segmentation")
+    np.testing.assert_array_equal(inside, skimage.find_boundaries(photo, connectivity=1, mode="inner"))
+
+
+def oracle_rounds(image, tables, rounds, outside=False, planes=False):
+    oracle = planes_oracle if planes else lookup_oracle
+    for _ in range(rounds):
+        for table in tables:
+            image = oracle(image, table, outside)
+    return image
+
+
+@pytest.mark.parametrize("planes", [False, True])
+@pytest.mark.parametrize("border", [False, True])
+@pytest.mark.parametrize("rounds", [0, 1, 3])
+@pytest.mark.parametrize("name", ["erode", "dilate", "life", "thin"])
+def test_apply_keeps_the_outside_for_every_pass_of_every_round(rng, name, rounds, border, planes):
+    image = rng.random((14, 12, 3)) < 0.55
+    tables = nbrmapc.sequence(name)
+    result = nbrmapc.apply(image, name, rounds, border=border, planes=planes)
+    np.testing.assert_array_equal(result, oracle_rounds(image, tables, rounds, border, planes))
+    assert result.shape == image.shape and not np.shares_memory(result, image)
+
+
+@pytest.mark.parametrize("planes", [False, True])
+@pytest.mark.parametrize("border", [False, True])
+def test_until_stable_with_a_frame_stops_where_the_oracle_is_stable(rng, border, planes):
+    image = rng.random((20, 18, 2)) < 0.5
+    tables = nbrmapc.sequence("skeleton")
+    result, rounds = nbrmapc.apply(image, "skeleton", None, border=border, planes=planes)
+    expected = oracle_rounds(image, tables, rounds, border, planes)
+    np.testing.assert_array_equal(result, expected)
+    np.testing.assert_array_equal(oracle_rounds(expected, tables, 1, border, planes), expected)
+    assert not np.array_equal(oracle_rounds(image, tables, rounds - 1, border, planes), expected)
+
+
+def test_dilation_with_the_outside_set_grows_in_from_the_edge_until_the_image_is_full():
+    result, rounds = nbrmapc.apply(np.zeros((7, 9), dtype=bool), "dilate", None, border=True)
+    assert result.all() and rounds == 4
