@@ -8,12 +8,12 @@ import sys
 import numpy as np
 
 from . import __version__, _host
-from ._apply import apply
+from ._apply import CycleError, apply
 from ._atomic import write_atomically
 from ._host import HostError
 from ._lookup import lookup
 from ._lut_files import read_lut
-from ._plugin import plugin
+from ._plugin import PLUGIN_ENV, plugin
 from ._tables import table, tables
 
 _PROG = "nbrmapc"
@@ -32,11 +32,13 @@ class _Parser(argparse.ArgumentParser):
         self.exit(_USAGE_ERROR, f"{_PROG}: error: {message} (see '{self.prog} --help')\n")
 
 
-def _fraction(text):
+def _threshold(text):
+    if text.strip().lower() == "otsu":
+        return "otsu"
     try:
         value = float(text)
     except ValueError:
-        raise argparse.ArgumentTypeError(f"{text!r} is not a number") from None
+        raise argparse.ArgumentTypeError(f"{text!r} is neither a number nor 'otsu'") from None
     if not 0.0 <= value <= 1.0:
         raise argparse.ArgumentTypeError(f"{text} is not between 0 and 1")
     return value
@@ -64,20 +66,28 @@ def _add_apply(commands):
     parser.add_argument("output", metavar="OUTPUT", help="file to write; replaced only once complete")
     which = parser.add_mutually_exclusive_group(required=True)
     which.add_argument(
-        "--table", metavar="NAME", choices=list(tables()), help="a named table (see 'nbrmapc tables')"
+        "--table",
+        metavar="NAME",
+        choices=list(tables()),
+        help="a named table or sequence, such as erode, thin or skeleton (see 'nbrmapc tables')",
     )
     which.add_argument("--lut", metavar="FILE", help="a table file: .npy, or text with 16 or 512 numbers")
     passes = parser.add_mutually_exclusive_group()
     passes.add_argument(
-        "--iterations", metavar="N", type=_passes, default=1, help="passes to make (default 1)"
+        "--iterations",
+        metavar="N",
+        type=_passes,
+        default=1,
+        help="passes to make (default 1); for a sequence such as thin, rounds of all its tables",
     )
     passes.add_argument("--until-stable", action="store_true", help="repeat until a pass changes nothing")
     parser.add_argument(
         "--threshold",
         metavar="T",
-        type=_fraction,
+        type=_threshold,
         default=0.5,
-        help="grey level, as a fraction of full scale, from which a pixel is set (default 0.5)",
+        help="grey level, as a fraction of full scale, from which a pixel is set (default 0.5); "
+        "'otsu' sets the pixels above Otsu's threshold of the picture",
     )
     parser.add_argument("--invert", action="store_true", help="dark pixels are set (as for scanned text)")
     parser.add_argument("--quiet", action="store_true", help="no progress bar or summary")
@@ -90,9 +100,16 @@ def _parser():
     _add_apply(commands)
     commands.add_parser("tables", help="list the named tables", description="List the named tables.")
     commands.add_parser(
-        "info", help="show the plug-in in use", description="Show the plug-in's path, interface and threads."
+        "info",
+        help="show the plug-in in use",
+        description="Show the plug-in's path, interface and threads, each with what it means.",
     )
     return parser
+
+
+# Pillow's names of formats that store an approximation of the pixels by default.
+_LOSSY = frozenset({"JPEG", "MPO", "WEBP"})
+_LOSSLESS = ".png, .tif, .bmp, .pbm or .npy"
 
 
 def _writer(output, numeric):
@@ -103,9 +120,13 @@ def _writer(output, numeric):
         return lambda file, result, invert: np.save(file, result, allow_pickle=False)
     if numeric:
         raise CommandError(f"the table is numeric, so its result can only be written to .npy, not {output!r}")
-    if image_format(output) is None:
+    found = image_format(output)
+    if found is None:
+        raise CommandError(f"cannot tell an image format from the name {output!r}; use {_LOSSLESS}")
+    if found in _LOSSY:
         raise CommandError(
-            f"cannot tell an image format from the name {output!r}; use .png, .tif, .bmp, .pbm or .npy"
+            f"{found} is lossy and would blur a logical result into grey levels, so it is not written; "
+            f"use a lossless format: {_LOSSLESS}"
         )
     return lambda file, result, invert: save_binary(file, output, result, invert)
 
@@ -145,8 +166,8 @@ def _progress_bar(args, total):
 
 
 def _run_apply(args):
-    lut = _read_table(args)
-    numeric = np.asarray(lut).dtype != np.bool_
+    lut = args.table if args.table is not None else _read_table(args)
+    numeric = not isinstance(lut, str) and np.asarray(lut).dtype != np.bool_
     iterations = None if args.until_stable else args.iterations  # None: until stable
     if numeric and iterations != 1:
         raise CommandError("repeated passes feed each result back in, so they need a logical (0/1) table")
@@ -156,7 +177,13 @@ def _run_apply(args):
         result = lookup(pixels, lut)
     else:
         with _progress_bar(args, iterations) as progress:
-            result = apply(pixels, lut, iterations, progress=progress)
+            try:
+                result = apply(pixels, lut, iterations, progress=progress)
+            except CycleError as cycle:
+                raise CommandError(
+                    f"{cycle} (a cycle of period {cycle.period}), so --until-stable would never end; "
+                    "use --iterations N to stop after N passes"
+                ) from None
         if iterations is None:
             result, passes = result
             if not args.quiet:
@@ -178,9 +205,27 @@ def _run_tables(args):
 
 def _run_info(args):
     loaded = plugin()
-    print(f"plug-in:   {os.path.abspath(loaded.path)}")
-    print(f"interface: version {_host.INTERFACE_VERSION}, features {_host.INTERFACE_FEATURES:#010x}")
-    print(f"threads:   {_host.thread_count()}")
+    figures = [
+        (
+            "plug-in",
+            os.path.abspath(loaded.path),
+            f"the module file every lookup runs in (set {PLUGIN_ENV} to load another)",
+        ),
+        (
+            "interface",
+            f"version {_host.INTERFACE_VERSION}, features {_host.INTERFACE_FEATURES:#010x}",
+            "the host interface the plug-in requires, which the loader checked: "
+            "its version number and its feature flags",
+        ),
+        (
+            "threads",
+            str(_host.thread_count()),
+            "how many threads one lookup may run on (oneTBB's limit for this process)",
+        ),
+    ]
+    for name, value, meaning in figures:
+        print(f"{name + ':':<11}{value}")
+        print(f"{'':<11}{meaning}")
     return 0
 
 

@@ -9,29 +9,80 @@ from PIL import Image
 _FULL_SCALE = {"L": 255, "I;16": 65535, "I;16B": 65535, "I;16L": 65535, "I": 65535, "F": 1.0}
 
 # Formats whose files hold grey or colour pixels, not bits; the rest get a 1-bit image.
-_WRITE_MODE = {".pgm": "L", ".ppm": "RGB", ".jpg": "L", ".jpeg": "L"}
+_WRITE_MODE = {".pgm": "L", ".ppm": "RGB"}
+
+
+def _has_alpha(image):
+    return image.mode in ("RGBA", "LA", "PA", "RGBa", "La") or "transparency" in image.info
+
+
+def _on_white(image):
+    """The image composited on white paper, so that transparent pixels read as white."""
+    paper = Image.new("RGBA", image.size, (255, 255, 255, 255))
+    return Image.alpha_composite(paper, image.convert("RGBA")).convert("L")
 
 
 def _grey(image):
+    if _has_alpha(image):
+        return _on_white(image)
     if image.mode in _FULL_SCALE:
         return image
-    if image.mode in ("RGB", "RGBA", "LA", "P", "PA", "CMYK"):
+    if image.mode in ("RGB", "P", "CMYK"):
         return image.convert("L")
     return image.convert("RGB").convert("L")
+
+
+def otsu_threshold(grey):
+    """Otsu's threshold of a grey array: the level that best splits its histogram in two.
+
+    The pixels above the returned level are the brighter class. Integer
+    images use one histogram bin per level, others 256 bins; scikit-image's
+    ``threshold_otsu`` is used when it is installed.
+    """
+    try:
+        from skimage.filters import threshold_otsu
+    except ImportError:
+        pass
+    else:
+        return threshold_otsu(grey)
+    values = np.asarray(grey).ravel()
+    if values.min() == values.max():
+        return values.min()
+    if values.dtype.kind in "iub":
+        low = int(values.min())
+        counts = np.bincount(values.astype(np.int64) - low).astype(np.float64)
+        levels = np.arange(low, low + counts.size, dtype=np.float64)
+    else:
+        counts, edges = np.histogram(values, bins=256)
+        counts = counts.astype(np.float64)
+        levels = (edges[:-1] + edges[1:]) / 2
+    # Between-class variance for each split after level i: w0 * w1 * (mu0 - mu1) ** 2.
+    below = np.cumsum(counts)
+    above = np.cumsum(counts[::-1])[::-1]
+    mean_below = np.cumsum(counts * levels) / np.maximum(below, 1)
+    mean_above = (np.cumsum((counts * levels)[::-1]) / np.maximum(above[::-1], 1))[::-1]
+    between = below[:-1] * above[1:] * (mean_below[:-1] - mean_above[1:]) ** 2
+    return levels[int(np.argmax(between))]
 
 
 def binarise(image, threshold=0.5, invert=False):
     """Return a Pillow image as a 2-d bool array.
 
     A 1-bit image's white pixels are set. A grey or colour image (colour is
-    first made grey) is set where it is at least `threshold` times full scale.
-    `invert` swaps set and clear, for dark foreground such as scanned text.
+    first made grey, and an image with transparency is first laid on white)
+    is set where it is at least `threshold` times full scale, or with
+    ``threshold="otsu"`` where it is above Otsu's threshold. `invert` swaps
+    set and clear, for dark foreground such as scanned text.
     """
     if image.mode == "1":
         pixels = np.asarray(image, dtype=bool)
     else:
         grey = _grey(image)
-        pixels = np.asarray(grey) >= threshold * _FULL_SCALE[grey.mode]
+        levels = np.asarray(grey)
+        if isinstance(threshold, str):
+            pixels = levels > otsu_threshold(levels)
+        else:
+            pixels = levels >= threshold * _FULL_SCALE[grey.mode]
     return ~pixels if invert else pixels
 
 

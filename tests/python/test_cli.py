@@ -213,7 +213,8 @@ ERRORS = {
     "never stable": (
         ["apply", "{tmp}/blinker.png", "{out}", "--table", "life", "--until-stable"],
         1,
-        r"the image never becomes stable: from pass 0 on it repeats every 2 passes",
+        r"the image never becomes stable: from pass 0 on it repeats every 2 passes \(a cycle of period 2\), "
+        r"so --until-stable would never end; use --iterations N to stop after N passes$",
     ),
     "output is a folder": (
         ["apply", "{src}", "{tmp}/folder.png", "--table", "erode"],
@@ -289,13 +290,20 @@ def test_tables_lists_every_named_table_with_its_description():
     assert listed == nbrmapc.tables()
 
 
-def test_info_names_the_loaded_plugin_its_interface_and_threads():
+def test_info_names_the_loaded_plugin_its_interface_and_threads_each_with_its_meaning():
     done = run("info")
     assert done.returncode == 0
-    lines = dict(line.split(":", 1) for line in done.stdout.splitlines())
-    assert os.path.samefile(lines["plug-in"].strip(), nbrmapc.plugin_path())
-    assert lines["interface"].strip() == "version 131482, features 0x08000000"
-    assert int(lines["threads"]) >= 1
+    lines = done.stdout.splitlines()
+    figures = dict(line.split(":", 1) for line in lines[0::2])
+    meanings = dict(zip(figures, (line.strip() for line in lines[1::2])))
+    assert list(figures) == ["plug-in", "interface", "threads"]
+    assert os.path.samefile(figures["plug-in"].strip(), nbrmapc.plugin_path())
+    assert figures["interface"].strip() == "version 131482, features 0x08000000"
+    assert int(figures["threads"]) >= 1
+    assert all(line.startswith(" " * 11) for line in lines[1::2])
+    assert "NBRMAPC_PLUGIN" in meanings["plug-in"]
+    assert "version number" in meanings["interface"] and "feature flags" in meanings["interface"]
+    assert "threads" in meanings["threads"]
 
 
 def test_the_launcher_runs_the_same_command_line():
