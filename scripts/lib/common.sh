@@ -12,6 +12,7 @@ debian_packages=(
     clang-format
     python3-dev python3-numpy pybind11-dev
     python3-pil python3-tqdm python3-scipy python3-pytest
+    python3-skimage python3-opencv
 )
 # What the benchmarks need on top of that.
 bench_packages=(libbenchmark-dev)
