@@ -132,17 +132,19 @@ def tables():
     neighbours clockwise from the one above (N, NE, E, SE, S, SW, W, NW), a
     set pixel is deleted when 2 to 6 neighbours are set, P2, P3, ..., P9, P2
     has exactly one step from clear to set, and, in sub-iteration 1, P2 P4 P6
-    and P4 P6 P8 are not all set, in sub-iteration 2 P2 P4 P8 and P2 P6 P8.
+    and P4 P6 P8 are not all set, in sub-iteration 2 P2 P4 P8 and P2 P6 P8
+    (of each triple, at least one is clear).
 
     Run ``thin`` and ``skeleton`` with ``iterations=None`` for the skeleton;
     each round applies both sub-iterations. ``thin`` equals
     ``skimage.morphology.thin``, pixel for pixel. OpenCV's
     ``cv2.ximgproc.thinning`` gives ``skeleton`` with ``THINNING_ZHANGSUEN``,
     and with ``THINNING_GUOHALL`` it gives the two ``thin`` tables applied in
-    the other order (``sequence("thin")[::-1]``), on an image with a clear
-    frame (OpenCV never deletes the outermost pixels). ``skeleton`` is the
+    the other order (``sequence("thin")[::-1]``), which puts its skeletons
+    mostly one pixel beside ``thin``'s; both on an image with a clear frame
+    (OpenCV never deletes the outermost pixels). ``skeleton`` is the
     published algorithm, not ``skimage.morphology.skeletonize``, which adds
-    rules of its own.
+    rules of its own and keeps fewer pixels.
 
     Examples
     --------

@@ -62,6 +62,17 @@ def test_with_the_outside_set_the_named_tables_are_scipys_with_border_value_1(rn
     np.testing.assert_array_equal(nbrmapc.lookup(image, name, border=True), reference(image))
 
 
+@pytest.mark.parametrize(
+    "name, border, function",
+    [("erode", True, "binary_erosion"), ("dilate", False, "binary_dilation")],
+)
+def test_scikit_image_erodes_with_the_outside_set_and_dilates_with_it_clear(rng, name, border, function):
+    morphology = pytest.importorskip("skimage.morphology")
+    image = rng.random((33, 27)) < 0.6
+    expected = getattr(morphology, function)(image, np.ones((3, 3), dtype=bool))
+    np.testing.assert_array_equal(nbrmapc.lookup(image, name, border=border), expected)
+
+
 def test_a_photo_set_to_its_edge_has_no_perimeter_frame_with_the_outside_set():
     photo = np.ones((20, 30), dtype=bool)
     photo[5:9, 5:9] = False
