@@ -26,7 +26,8 @@ install(DIRECTORY python/nbrmapc/ DESTINATION ${installed_package_dir} COMPONENT
 if(IS_ABSOLUTE ${NBRMAPC_INSTALL_PYTHONDIR})
     set(launcher_to_package ${NBRMAPC_INSTALL_PYTHONDIR})
 else()
-    file(RELATIVE_PATH launcher_to_package /prefix/${NBRMAPC_INSTALL_BINDIR} /prefix/${NBRMAPC_INSTALL_PYTHONDIR})
+    file(RELATIVE_PATH launcher_to_package
+        /prefix/${NBRMAPC_INSTALL_BINDIR} /prefix/${NBRMAPC_INSTALL_PYTHONDIR})
 endif()
 configure_file(python/nbrmapc-launcher.in ${CMAKE_BINARY_DIR}/install/nbrmapc @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/install/nbrmapc DESTINATION ${NBRMAPC_INSTALL_BINDIR} COMPONENT python)
@@ -37,11 +38,15 @@ math(EXPR next_minor "${Python3_VERSION_MINOR} + 1")
 set(CPACK_PACKAGE_NAME nbrmapc)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "nbrmapc developers <nbrmapc@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "neighbourhood lookup tables on binary images, from Python and the command line")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "neighbourhood lookup tables on binary images, from Python and the command line")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${next_minor}), python3-numpy, python3-pil, libtbb12, libstdc++6, libc6")
+set(python_version ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR})
+string(CONCAT CPACK_DEBIAN_PACKAGE_DEPENDS
+    "python3 (>= ${python_version}), python3 (<< ${Python3_VERSION_MAJOR}.${next_minor}), "
+    "python3-numpy, python3-pil, libtbb12, libstdc++6, libc6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-tqdm")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-skimage, python3-scipy")
 set(CPACK_GENERATOR DEB)

@@ -81,5 +81,6 @@ def guo_hall_first(n):
 
 
 def guo_hall_second(n):
-    """Guo-Hall (algorithm A1), second sub-iteration: as the first, with (c) (x6 or x7 or not x4) and x5 = 0."""
+    """Guo-Hall (algorithm A1), second sub-iteration: as the first, with (c) (x6 or x7 or not x4) and x5 = 0.
+    """
     return _guo_hall(n, first=False)

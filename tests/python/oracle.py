@@ -38,7 +38,8 @@ def planes_oracle(image, lut, outside=False):
     image = np.asarray(image) != 0
     result = np.empty(image.shape, dtype=np.asarray(lut).dtype)
     for index in np.ndindex(image.shape[2:]):
-        result[(slice(None), slice(None)) + index] = lookup_oracle(image[(slice(None), slice(None)) + index], lut, outside)
+        plane = (slice(None), slice(None)) + index
+        result[plane] = lookup_oracle(image[plane], lut, outside)
     return result
 
 

@@ -4,6 +4,8 @@ import numpy as np
 import pytest
 from scipy import ndimage
 
+CROSS = ndimage.generate_binary_structure(2, 1)
+
 import nbrmapc
 from oracle import lookup_oracle, planes_oracle
 from test_lookup import random_table
@@ -53,7 +55,7 @@ def test_without_planes_a_stack_is_one_image_whose_planes_touch():
     [
         ("erode", lambda b: ndimage.binary_erosion(b, np.ones((3, 3)), border_value=1)),
         ("dilate", lambda b: ndimage.binary_dilation(b, np.ones((3, 3)), border_value=1)),
-        ("perimeter", lambda b: b & ~ndimage.binary_erosion(b, ndimage.generate_binary_structure(2, 1), border_value=1)),
+        ("perimeter", lambda b: b & ~ndimage.binary_erosion(b, CROSS, border_value=1)),
     ],
     ids=["erode", "dilate", "perimeter"],
 )

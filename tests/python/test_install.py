@@ -1,4 +1,4 @@
-"""Installing: cmake --install into a prefix and the Debian package unpacked into a temporary root both run."""
+"""Installing: the command and package run from cmake --install's prefix and from the unpacked .deb."""
 
 import os
 import pathlib
@@ -45,6 +45,7 @@ def debian_package(tmp_path):
     (deb,) = out.glob("*.deb")
     fields = checked("dpkg-deb", "--field", deb, "Package", "Depends").stdout
     assert "Package: nbrmapc" in fields and "python3-numpy" in fields and "libtbb12" in fields
+    assert ";" not in fields  # a CMake list where one Depends line belongs
     root = tmp_path / "root"
     checked("dpkg-deb", "-x", deb, root)
     return root / build_setting("NBRMAPC_INSTALL_PREFIX").lstrip("/")
@@ -93,7 +94,10 @@ def test_the_installed_command_loads_the_plugin_beside_the_installed_package(ins
 
 def test_the_installed_package_imports_from_its_folder_and_holds_no_build_path(installed, tmp_path):
     site = installed / build_setting("NBRMAPC_INSTALL_PYTHONDIR")
-    probe = "import nbrmapc, numpy; print(nbrmapc.__file__); print(int(nbrmapc.lookup(numpy.eye(3), 'erode').sum()))"
+    probe = (
+        "import nbrmapc, numpy; print(nbrmapc.__file__); "
+        "print(int(nbrmapc.lookup(numpy.eye(3), 'erode').sum()))"
+    )
     done = checked(
         sys.executable, "-c", probe, env={**clean_environment(), "PYTHONPATH": str(site)}, cwd=tmp_path
     )

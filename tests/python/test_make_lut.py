@@ -140,10 +140,20 @@ def test_a_template_of_none_only_matches_everything_and_size_may_be_given():
 @pytest.mark.parametrize(
     "template, size, error, message",
     [
-        ([[1, 0, 1], [0, 1, 0]], None, ValueError, "^a template is a 2-by-2 or 3-by-3 pattern of 1, 0 and None$"),
+        (
+            [[1, 0, 1], [0, 1, 0]],
+            None,
+            ValueError,
+            "^a template is a 2-by-2 or 3-by-3 pattern of 1, 0 and None$",
+        ),
         ([[1] * 4] * 4, None, ValueError, "^a template is a 2-by-2 or 3-by-3 pattern"),
         (5, None, ValueError, "^a template is a 2-by-2 or 3-by-3 pattern"),
-        ([[1, 2], [0, 0]], None, ValueError, r"^a template's cells are 1 \(set\), 0 \(clear\) or None \(either\), not 2$"),
+        (
+            [[1, 2], [0, 0]],
+            None,
+            ValueError,
+            r"^a template's cells are 1 \(set\), 0 \(clear\) or None \(either\), not 2$",
+        ),
         ([[1, 0.5], [0, 0]], None, ValueError, r"not 0\.5$"),
         ([[1, 0], [0, None]], 3, ValueError, "^the template is 2-by-2, not size 3$"),
     ],

@@ -1,4 +1,4 @@
-"""Names wherever a table goes: lookup and apply take names, sequences of tables and names, and say what they accept."""
+"""Names wherever a table goes: lookup and apply take names and sequences, and say what they accept."""
 
 import numpy as np
 import pytest
@@ -28,7 +28,8 @@ def test_apply_runs_a_list_of_tables_and_names_in_turn_each_round(rng):
 def test_a_list_of_entries_is_one_table_not_a_sequence(rng):
     image = rng.random((9, 9)) < 0.5
     entries = [bool(v) for v in nbrmapc.table("majority")]
-    np.testing.assert_array_equal(nbrmapc.apply(image, entries), lookup_oracle(image, nbrmapc.table("majority")))
+    expected = lookup_oracle(image, nbrmapc.table("majority"))
+    np.testing.assert_array_equal(nbrmapc.apply(image, entries), expected)
 
 
 def test_until_stable_counts_whole_rounds_and_a_cycle_of_a_sequence_is_in_rounds():
@@ -39,7 +40,8 @@ def test_until_stable_counts_whole_rounds_and_a_cycle_of_a_sequence_is_in_rounds
     assert rounds == 0
     blinker = np.zeros((5, 5), dtype=bool)
     blinker[2, 1:4] = True
-    with pytest.raises(nbrmapc.CycleError, match="^the image never becomes stable: from round 0 on it repeats every 2 rounds$") as caught:
+    message = "^the image never becomes stable: from round 0 on it repeats every 2 rounds$"
+    with pytest.raises(nbrmapc.CycleError, match=message) as caught:
         nbrmapc.apply(blinker, ["life", "life", "life"], None)
     assert (caught.value.first, caught.value.period) == (0, 2)
 
@@ -56,10 +58,24 @@ def test_an_image_stable_after_one_table_of_a_round_but_not_the_next_keeps_going
     "lut, error, message",
     [
         ("shrink", ValueError, "^no table is named 'shrink'; the named tables are life, majority, erode, "),
-        ("thin", ValueError, r"^'thin' is a sequence of 2 tables, not one table; sequence\('thin'\) gives them and apply runs them$"),
-        (None, TypeError, r"^lut must be a table \(an array of 16 or 512 entries\) or the name of one \(see tables\(\)\), not NoneType$"),
+        (
+            "thin",
+            ValueError,
+            r"^'thin' is a sequence of 2 tables, not one table; "
+            r"sequence\('thin'\) gives them and apply runs them$",
+        ),
+        (
+            None,
+            TypeError,
+            r"^lut must be a table \(an array of 16 or 512 entries\) or the name of one \(see tables\(\)\), "
+            "not NoneType$",
+        ),
         ({"erode": 1}, TypeError, "^lut must be a table .*, not dict$"),
-        (lambda n: True, TypeError, "^lut must be a table .*, not function; make_lut builds a table from a function$"),
+        (
+            lambda n: True,
+            TypeError,
+            "^lut must be a table .*, not function; make_lut builds a table from a function$",
+        ),
     ],
     ids=["unknown name", "sequence name", "None", "dict", "function"],
 )
@@ -73,7 +89,11 @@ def test_lookup_refuses_what_is_no_table_and_says_what_it_takes(lut, error, mess
     [
         ([], ValueError, "^lut is an empty sequence; give at least one table$"),
         (["erode", "shrink"], ValueError, "^no table is named 'shrink'"),
-        (["erode", np.zeros(512, dtype=np.uint8)], TypeError, "^apply feeds each result back in, so lut must be a bool table, not uint8"),
+        (
+            ["erode", np.zeros(512, dtype=np.uint8)],
+            TypeError,
+            "^apply feeds each result back in, so lut must be a bool table, not uint8",
+        ),
         ({1, 2}, TypeError, "^lut must be a table .*, not set$"),
     ],
     ids=["empty", "unknown name inside", "numeric table inside", "set"],

@@ -113,7 +113,8 @@ def test_a_sequence_is_its_tables_and_a_table_is_a_sequence_of_one(name, count):
 
 
 def test_a_sequence_name_is_not_one_table():
-    with pytest.raises(ValueError, match=r"^'thin' is a sequence of 2 tables, not one table; sequence\('thin'\)"):
+    message = r"^'thin' is a sequence of 2 tables, not one table; sequence\('thin'\)"
+    with pytest.raises(ValueError, match=message):
         nbrmapc.table("thin")
 
 
