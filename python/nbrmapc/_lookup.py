@@ -49,7 +49,8 @@ def _as_pixels(image):
         )
     if image.ndim == 2 and image.flags.c_contiguous and not image.flags.f_contiguous:
         return np.not_equal(image, 0).T, True
-    return np.not_equal(image, 0, order="F"), False
+    # A ufunc gives a 0-d input back as a scalar, which is no array to lend to the host.
+    return np.asarray(np.not_equal(image, 0, order="F")), False
 
 
 def lookup(image, lut):

@@ -28,6 +28,16 @@ def test_a_table_array_and_a_non_bool_image_are_accepted(rng):
     np.testing.assert_array_equal(nbrmapc.apply(image, table, 2), oracle_passes(image != 0, table, 2))
 
 
+@pytest.mark.parametrize("iterations", [0, 1, 3, None])
+@pytest.mark.parametrize("image", [True, 1.0, np.array(2, dtype=np.uint8), np.array(0.0)], ids=repr)
+def test_a_0d_image_gives_a_0d_array(image, iterations):
+    outcome = nbrmapc.apply(image, "dilate", iterations)
+    result = outcome[0] if iterations is None else outcome
+    assert isinstance(result, np.ndarray)
+    assert result.shape == () and result.dtype == np.bool_
+    assert bool(result) == bool(image)  # a lone pixel keeps its value under dilation
+
+
 def square(side, margin):
     image = np.zeros((side + 2 * margin,) * 2, dtype=bool)
     image[margin:-margin, margin:-margin] = True

@@ -94,6 +94,19 @@ def test_every_shape_gives_the_oracle(rng, shape, order, size):
     assert_same_bits(nbrmapc.lookup(image, table), lookup_oracle(image, table))
 
 
+@pytest.mark.parametrize("size", [2, 3])
+@pytest.mark.parametrize(
+    "image",
+    [5, 0, 2.5, True, np.array(1.0), np.array(0, dtype=np.uint16), np.array(-3, dtype=np.int8), np.float32(7)],
+    ids=repr,
+)
+def test_a_0d_image_of_any_dtype_is_one_pixel(rng, image, size):
+    table = random_table(rng, "int16", size)
+    result = nbrmapc.lookup(image, table)
+    assert isinstance(result, np.ndarray)
+    assert_same_bits(result, lookup_oracle(np.asarray(image) != 0, table))
+
+
 @pytest.mark.parametrize("shape", [(0,), (0, 4), (4, 0), (3, 0, 2)])
 def test_an_empty_image_gives_an_empty_result_of_the_tables_dtype(shape):
     result = nbrmapc.lookup(np.zeros(shape, dtype=bool), np.arange(16, dtype=np.int16))
