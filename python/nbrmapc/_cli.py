@@ -3,7 +3,9 @@
 import argparse
 import contextlib
 import os
+import signal
 import sys
+import threading
 
 import numpy as np
 
@@ -23,6 +25,38 @@ _FAILURE = 1
 
 class CommandError(Exception):
     """A failure the user can act on; its text is the whole error line."""
+
+
+class _Stopped(BaseException):
+    """A signal that ends the run; raised where the program is, so every cleanup on the way out runs."""
+
+    def __init__(self, number):
+        super().__init__(number)
+        self.number = number
+
+
+def _stop(number, frame):
+    raise _Stopped(number)
+
+
+@contextlib.contextmanager
+def _signals_unwind():
+    """SIGINT and SIGTERM raise `_Stopped` while the body runs (only the main thread may set handlers)."""
+    if threading.current_thread() is not threading.main_thread():
+        yield
+        return
+    previous = {number: signal.signal(number, _stop) for number in (signal.SIGINT, signal.SIGTERM)}
+    try:
+        yield
+    finally:
+        for number, handler in previous.items():
+            signal.signal(number, handler)
+
+
+def _end_by_signal(number):
+    """Ends the process by the signal with its default action, so the parent sees why it ended."""
+    signal.signal(number, signal.SIG_DFL)
+    signal.raise_signal(number)
 
 
 class _Parser(argparse.ArgumentParser):
@@ -190,8 +224,8 @@ _COMMANDS = {"apply": _run_apply, "tables": _run_tables, "info": _run_info}
 def _error_line(error):
     if isinstance(error, HostError):
         return f"{error.identifier}: {error}"
-    if isinstance(error, KeyboardInterrupt):
-        return "interrupted"
+    if isinstance(error, _Stopped):
+        return f"stopped by {signal.Signals(error.number).name}"
     if isinstance(error, (CommandError, ValueError, TypeError, RuntimeError)):
         return str(error)
     return f"unexpected {type(error).__name__}: {error}"
@@ -204,7 +238,11 @@ def main(argv=None):
     except SystemExit as stop:
         return stop.code
     try:
-        return _COMMANDS[args.command](args)
-    except (Exception, KeyboardInterrupt) as error:
+        with _signals_unwind():
+            return _COMMANDS[args.command](args)
+    except (Exception, _Stopped) as error:
         print(f"{_PROG}: error: {_error_line(error)}", file=sys.stderr)
+        if isinstance(error, _Stopped):
+            sys.stderr.flush()
+            _end_by_signal(error.number)
         return _FAILURE

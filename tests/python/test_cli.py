@@ -4,6 +4,7 @@ import os
 import pathlib
 import pty
 import re
+import signal
 import subprocess
 import sys
 
@@ -268,6 +269,55 @@ def test_an_error_is_one_line_with_its_exit_code_and_leaves_the_output_alone(
     assert done.stderr.count("\n") == 1 and done.stderr.startswith("nbrmapc: error: ")
     assert re.search(message, done.stderr), done.stderr
     assert files_in(tmp_path) == before  # no partial or temporary file
+    assert output.read_bytes() == b"the previous result"
+
+
+# Runs the command line with one stage replaced by one that says it has begun and then waits on
+# stdin, so that a test can send a signal at exactly that stage.
+STOPPED_AT = """
+import sys
+from nbrmapc import _cli, _images
+
+stage = sys.argv[1]
+
+def wait_here(*args, **kwargs):
+    if stage == "write":
+        args[0].write(b"part of an image")
+        args[0].flush()
+    print(stage, flush=True)
+    sys.stdin.read()
+
+if stage == "write":
+    _images.save_binary = wait_here
+else:
+    _cli.apply = wait_here
+sys.exit(_cli.main(sys.argv[2:]))
+"""
+
+
+@pytest.mark.parametrize("signal_number", [signal.SIGINT, signal.SIGTERM], ids=lambda s: s.name)
+@pytest.mark.parametrize("stage", ["compute", "write"])
+def test_a_signal_leaves_no_partial_file_and_ends_the_process_by_that_signal(
+    tmp_path, picture, stage, signal_number
+):
+    source, _ = picture
+    output = tmp_path / "out.png"
+    output.write_bytes(b"the previous result")
+    before = files_in(tmp_path)
+    args = ["apply", source, output, "--table", "erode", "--iterations", "2"]
+    with subprocess.Popen(
+        [sys.executable, "-c", STOPPED_AT, stage, *map(str, args)],
+        stdin=subprocess.PIPE,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+    ) as process:
+        assert process.stdout.readline() == f"{stage}\n"
+        process.send_signal(signal_number)
+        _, stderr = process.communicate(timeout=120)
+    assert process.returncode == -signal_number
+    assert stderr.count("\n") == 1 and stderr.startswith("nbrmapc: error: "), stderr
+    assert files_in(tmp_path) == before
     assert output.read_bytes() == b"the previous result"
 
 
