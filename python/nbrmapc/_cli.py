@@ -189,12 +189,23 @@ def _run_apply(args):
     if numeric:
         result = lookup(pixels, lut)
     else:
+        made = 0
+
+        def count(done):
+            nonlocal made
+            made = done
+            if progress is not None:
+                progress(done)
+
         with _progress_bar(args, iterations) as progress:
-            result = apply(pixels, lut, iterations, progress=progress)
+            result = apply(pixels, lut, iterations, progress=count)
+        passes = None
         if iterations is None:
             result, passes = result
-            if not args.quiet:
-                print(f"stable after {passes} pass{'' if passes == 1 else 'es'}")
+        elif made < iterations:  # pass `made` changed nothing, so the rest were not run
+            passes = made - 1
+        if passes is not None and not args.quiet:
+            print(f"stable after {passes} pass{'' if passes == 1 else 'es'}")
     try:
         write_atomically(args.output, lambda file: write(file, result, args.invert))
     except OSError as error:

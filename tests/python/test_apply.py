@@ -80,6 +80,18 @@ def test_progress_is_told_every_pass():
     assert seen == [1, 2, 3, 4]  # three that changed the image, one that found it stable
 
 
+@pytest.mark.parametrize(
+    "image, name, changing",
+    [(square(5, 1), "erode", 3), (square(1, 3), "dilate", 3), (np.zeros((4, 4), dtype=bool), "erode", 0)],
+    ids=["erode a square away", "dilate a pixel to the border", "already stable"],
+)
+def test_a_count_of_passes_stops_at_the_first_pass_that_changes_nothing(image, name, changing):
+    seen = []
+    result = nbrmapc.apply(image, name, 10**30, progress=seen.append)
+    assert seen == list(range(1, changing + 2))  # the passes that changed it, and one that did not
+    np.testing.assert_array_equal(result, oracle_passes(image, nbrmapc.table(name), changing))
+
+
 def test_an_image_that_cycles_is_reported_instead_of_looping_forever():
     blinker = np.zeros((5, 5), dtype=bool)
     blinker[2, 1:4] = True

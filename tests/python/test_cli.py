@@ -121,6 +121,18 @@ def test_iterations_and_until_stable(tmp_path, picture):
     np.testing.assert_array_equal(read_bits(stable, invert=True), image)
 
 
+def test_a_huge_count_of_passes_stops_once_the_image_is_stable_and_says_so(tmp_path, picture):
+    source, dark = picture
+    output = tmp_path / "out.png"
+    done = run("apply", source, output, "--table", "erode", "--invert", "--iterations", "9" * 23)
+    assert done.returncode == 0
+    passes, image = 0, dark
+    while not np.array_equal(following := lookup_oracle(image, nbrmapc.table("erode")), image):
+        passes, image = passes + 1, following
+    assert done.stdout == f"stable after {passes} passes\n"
+    np.testing.assert_array_equal(read_bits(output, invert=True), image)
+
+
 def test_quiet_says_nothing(tmp_path, picture):
     source, _ = picture
     done = run(
