@@ -86,6 +86,16 @@ def _passes(text):
     return value
 
 
+def _pixel_count(text):
+    try:
+        value = int(text)
+    except ValueError:
+        value = 0
+    if value < 1:
+        raise argparse.ArgumentTypeError(f"{text} is not a positive whole number")
+    return value
+
+
 def _add_apply(commands):
     parser = commands.add_parser(
         "apply",
@@ -114,6 +124,13 @@ def _add_apply(commands):
         help="grey level, as a fraction of full scale, from which a pixel is set (default 0.5)",
     )
     parser.add_argument("--invert", action="store_true", help="dark pixels are set (as for scanned text)")
+    parser.add_argument(
+        "--max-pixels",
+        metavar="N",
+        type=_pixel_count,
+        default=None,
+        help="largest picture to read, in pixels (default: Pillow's decompression-bomb limit)",
+    )
     parser.add_argument("--quiet", action="store_true", help="no progress bar or summary")
 
 
@@ -156,10 +173,12 @@ def _read_table(args):
 def _read_image(args):
     from PIL import UnidentifiedImageError
 
-    from ._images import read_binary
+    from ._images import TooManyPixels, read_binary
 
     try:
-        return read_binary(args.input, args.threshold, args.invert)
+        return read_binary(args.input, args.threshold, args.invert, args.max_pixels)
+    except TooManyPixels as error:
+        raise CommandError(f"{error}; pass --max-pixels {error.pixels} or more to read it") from None
     except UnidentifiedImageError:
         raise CommandError(f"{args.input!r} is not an image that Pillow can read") from None
     except OSError as error:

@@ -5,8 +5,10 @@ import pathlib
 import pty
 import re
 import signal
+import struct
 import subprocess
 import sys
+import zlib
 
 import numpy as np
 import pytest
@@ -254,6 +256,11 @@ ERRORS = {
         2,
         r"argument --iterations: -1 is negative",
     ),
+    "bad max pixels": (
+        ["apply", "{src}", "{out}", "--table", "erode", "--max-pixels", "0"],
+        2,
+        r"argument --max-pixels: 0 is not a positive whole number",
+    ),
     "no command": ([], 2, r"the following arguments are required: COMMAND"),
     "unknown command": (["thin"], 2, r"argument COMMAND: invalid choice: 'thin'"),
 }
@@ -331,6 +338,59 @@ def test_a_signal_leaves_no_partial_file_and_ends_the_process_by_that_signal(
     assert stderr.count("\n") == 1 and stderr.startswith("nbrmapc: error: "), stderr
     assert files_in(tmp_path) == before
     assert output.read_bytes() == b"the previous result"
+
+
+def png_header(width, height):
+    """A 1-bit PNG that states its size and holds no pixels: enough for the size check, cheap to make."""
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 1, 0, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IEND", b"")
+
+
+PILLOWS_LIMIT = Image.MAX_IMAGE_PIXELS
+
+
+@pytest.mark.parametrize(
+    "width, height, options",
+    [
+        (10_000, 10_000, []),  # above Pillow's limit, where it only warns
+        (20_000, 20_000, []),  # above twice the limit, where Pillow refuses
+        (PILLOWS_LIMIT + 1, 1, []),
+        (40, 30, ["--max-pixels", "1199"]),
+    ],
+    ids=["warned", "refused", "one above", "own limit"],
+)
+def test_a_picture_above_max_pixels_is_one_error_line_saying_how_to_raise_it(tmp_path, width, height, options):
+    source = tmp_path / "big.png"
+    source.write_bytes(png_header(width, height))
+    done = run("apply", source, tmp_path / "out.png", "--table", "erode", *options)
+    limit = int(options[1]) if options else PILLOWS_LIMIT
+    assert done.returncode == 1
+    assert done.stderr == (
+        f"nbrmapc: error: {str(source)!r} has {width * height} pixels, more than the limit of {limit}; "
+        f"pass --max-pixels {width * height} or more to read it\n"
+    )
+    assert files_in(tmp_path) == ["big.png"]
+
+
+def test_max_pixels_at_the_pictures_size_reads_it(tmp_path, picture):
+    source, dark = picture
+    output = tmp_path / "out.png"
+    done = run("apply", source, output, "--table", "erode", "--invert", "--max-pixels", dark.size)
+    assert (done.returncode, done.stderr) == (0, "")
+    np.testing.assert_array_equal(read_bits(output, invert=True), lookup_oracle(dark, nbrmapc.table("erode")))
+
+
+def test_a_raised_max_pixels_lets_a_large_picture_through_to_reading_it(tmp_path):
+    source = tmp_path / "big.png"
+    source.write_bytes(png_header(20_000, 20_000))  # no pixel data: reading it must fail, but quietly
+    done = run("apply", source, tmp_path / "out.png", "--table", "erode", "--max-pixels", 400_000_000)
+    assert done.returncode == 1
+    assert done.stderr.startswith(f"nbrmapc: error: cannot read image {str(source)!r}")
+    assert done.stderr.count("\n") == 1
 
 
 def test_a_successful_run_replaces_an_existing_output_and_keeps_its_permissions(tmp_path, picture):
