@@ -210,6 +210,16 @@ ERRORS = {
         1,
         r"'.*/notes\.txt' is not a table of numbers",
     ),
+    "npz table": (
+        ["apply", "{src}", "{out}", "--lut", "{tmp}/archive.npy"],
+        1,
+        r"'.*/archive\.npy' is an \.npz archive of arrays, not one table",
+    ),
+    "float16 table": (
+        ["apply", "{src}", "{out}", "--lut", "{tmp}/half.npy"],
+        1,
+        r"'.*/half\.npy' holds a float16 table; use one of bool, float64,",
+    ),
     "numeric result to an image": (
         ["apply", "{src}", "{out}", "--lut", "{tmp}/numeric.npy"],
         1,
@@ -274,6 +284,9 @@ def test_an_error_is_one_line_with_its_exit_code_and_leaves_the_output_alone(
     (tmp_path / "notes.txt").write_text("not an image, not a table\n")
     (tmp_path / "short.txt").write_text("0 1 " * 7 + "0\n")  # 15 numbers
     np.save(tmp_path / "numeric.npy", np.arange(512, dtype=np.int32))
+    np.save(tmp_path / "half.npy", np.zeros(16, dtype=np.float16))
+    with open(tmp_path / "archive.npy", "wb") as archive:
+        np.savez(archive, np.zeros(16, dtype=bool))
     blinker = np.zeros((5, 5), dtype=bool)
     blinker[2, 1:4] = True
     Image.fromarray(blinker).save(tmp_path / "blinker.png")
