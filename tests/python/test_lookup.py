@@ -115,6 +115,28 @@ def test_an_empty_image_gives_an_empty_result_of_the_tables_dtype(shape):
 
 
 @pytest.mark.parametrize(
+    "shape, dtype, fits",
+    [
+        ((2**62, 0), "float64", False),
+        ((2**62, 0), "bool", True),
+        ((0, 2**62), "uint16", False),
+        ((2**31, 2**31, 0), "int16", False),
+        ((2**61, 0, 3), "bool", True),
+        ((0, 2**60, 7), "bool", True),
+    ],
+)
+def test_a_zero_size_image_of_a_huge_shape_gives_a_result_or_a_clear_value_error(shape, dtype, fits):
+    image = np.empty(shape, dtype=bool, order="F")
+    table = np.zeros(16, dtype=dtype)
+    if fits:
+        result = nbrmapc.lookup(image, table)
+        assert (result.shape, result.dtype, result.size) == (shape, table.dtype, 0)
+    else:
+        with pytest.raises(ValueError, match=rf"^the result, of shape .* and dtype {dtype}, is too large for NumPy"):
+            nbrmapc.lookup(image, table)
+
+
+@pytest.mark.parametrize(
     "image",
     [
         np.array([[0.0, -0.5, 2.0], [np.nan, 0.0, -0.0]]),
