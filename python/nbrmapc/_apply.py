@@ -101,8 +101,9 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
         applies every table of the sequence once, in order, each to the
         result of the one before.
     iterations : int or None, optional
-        How many rounds to run (0 returns the image as bool). None repeats
-        until a whole round changes nothing.
+        How many rounds to run at most (0 returns the image as bool): the
+        rounds stop early, with the same result, once a whole round changes
+        nothing. None repeats until a whole round changes nothing.
     border : bool, optional
         As for `lookup`: False (the default), outside the image counts as
         clear; True, as set. It holds for every pass of every round: the
@@ -110,7 +111,8 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
     planes : bool, optional
         As for `lookup`: True runs every 2-d plane of a stack as its own image.
     progress : callable, optional
-        Called after every round with the number of rounds made so far.
+        Called after every round with the number of rounds made so far, so
+        its last call tells how many rounds were made.
 
     Returns
     -------
@@ -194,7 +196,11 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
         result, rounds = _until_stable(current, one_round, progress, "pass" if len(tables) == 1 else "round")
         return finish(result), rounds
     for done in range(1, iterations + 1):
-        current = one_round(current)
+        following = one_round(current)
         if progress is not None:
             progress(done)
+        stable = np.array_equal(following, current)
+        current = following
+        if stable:  # every later round would give this same image again
+            break
     return finish(current)

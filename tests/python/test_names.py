@@ -101,3 +101,17 @@ def test_lookup_refuses_what_is_no_table_and_says_what_it_takes(lut, error, mess
 def test_apply_refuses_what_is_no_table_or_sequence(lut, error, message):
     with pytest.raises(error, match=message):
         nbrmapc.apply(np.zeros((3, 3), dtype=bool), lut)
+
+
+@pytest.mark.parametrize("iterations", [2, 3, 10])
+def test_iterations_stop_early_only_after_a_whole_round_that_changes_nothing(iterations):
+    square = np.zeros((7, 7), dtype=bool)
+    square[1:6, 1:6] = True
+    seen = []
+    # Each round's first table ("fill") changes nothing; its second ("erode") does, for three rounds.
+    result = nbrmapc.apply(square, ["fill", "erode"], iterations, progress=seen.append)
+    expected = square
+    for _ in range(min(iterations, 3)):
+        expected = lookup_oracle(expected, nbrmapc.table("erode"))
+    np.testing.assert_array_equal(result, expected)
+    assert seen == list(range(1, min(iterations, 4) + 1))
