@@ -6,7 +6,8 @@ import numbers
 import numpy as np
 
 from ._frame import Frame, needs_frame
-from ._lookup import _as_pixels, _as_table, lookup_pixels, lookup_prepared, resolve
+from ._lookup import _as_pixels, _as_table, lookup_prepared
+from ._tables import sequence
 
 
 class CycleError(RuntimeError):
@@ -39,12 +40,10 @@ def _is_sequence(lut):
 def _tables_of(lut):
     """The tables a table, a name or a sequence of them stands for, in the order they run."""
     if isinstance(lut, str):
-        from ._tables import sequence
-
         return list(sequence(lut))
     if _is_sequence(lut):
         return [table for item in lut for table in _tables_of(item)]
-    return [_as_table(resolve(lut))]
+    return [_as_table(lut)]
 
 
 def _logical_tables(lut):
@@ -179,7 +178,7 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
     if needs_frame(pixels, border, planes):
         frame = Frame(pixels.T if transposed else pixels, border, planes)
         current, finish = frame.work, frame.crop
-        step = lambda work, table: frame.reset(lookup_pixels(work, table))  # noqa: E731
+        step = lambda work, table: frame.reset(lookup_prepared(work, table))  # noqa: E731
     else:
         current = pixels.T if transposed else pixels
         start = current

@@ -11,8 +11,9 @@ class Frame:
     2-d plane (the first two axes) is its own image: the planes stay side by
     side as the module reads them, columns running through the further axes,
     and a column of the outside's value after each plane keeps its
-    neighbourhoods from reaching into the next one. The work array is one
-    Fortran-ordered array, so a single lookup covers every plane.
+    neighbourhoods from reaching into the next one. Either way the work
+    array is one array, so a single lookup covers every plane; a 2-d image
+    keeps its own memory order, so the copy into the frame is a straight one.
     """
 
     def __init__(self, pixels, border, planes):
@@ -21,15 +22,17 @@ class Frame:
         rows = pixels.shape[0] if pixels.ndim else 1
         if planes and pixels.ndim > 2:
             inner = pixels.reshape(rows, pixels.shape[1], -1, order="F")
+        elif pixels.ndim == 2:
+            inner = pixels
         else:
-            inner = pixels.reshape(rows, -1, 1, order="F")
-        self.rows, self.cols, count = inner.shape
+            inner = pixels.reshape(rows, -1, order="F")
+        c_order = inner.ndim == 2 and inner.flags.c_contiguous and not inner.flags.f_contiguous
+        self.rows, self.cols = inner.shape[:2]
         self.top = self.left = int(self.border)
         bottom = int(self.border)
-        right = int(self.border or count > 1)
-        self.work = np.full(
-            (self.rows + self.top + bottom, self.cols + self.left + right, count), self.border, order="F"
-        )
+        right = int(self.border or inner.ndim > 2)
+        framed = (self.rows + self.top + bottom, self.cols + self.left + right) + inner.shape[2:]
+        self.work = np.full(framed, self.border, order="C" if c_order else "F")
         self._inner(self.work)[...] = inner
 
     def _inner(self, work):
@@ -45,7 +48,7 @@ class Frame:
 
     def crop(self, work):
         """The image inside the frame, as a new array of the image's shape."""
-        return np.asfortranarray(self._inner(work)).reshape(self.shape, order="F")
+        return np.array(self._inner(work), order="K").reshape(self.shape, order="F")
 
 
 def needs_frame(pixels, border, planes):

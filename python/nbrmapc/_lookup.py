@@ -31,6 +31,7 @@ _ACCEPTED = "a table (an array of 16 or 512 entries) or the name of one (see tab
 def resolve(lut):
     """A named table, or `lut` itself when it is array-like; TypeError for anything else."""
     if isinstance(lut, str):
+        # The named tables are built with make_lut, which needs this module first.
         from ._tables import table
 
         return table(lut)
@@ -198,7 +199,7 @@ def lookup(image, lut, *, border=False, planes=False):
     if not needs_frame(pixels, border, planes):
         return lookup_pixels(pixels, table, transposed)
     frame = Frame(pixels.T if transposed else pixels, border, planes)
-    return frame.crop(lookup_pixels(frame.work, table))
+    return frame.crop(lookup_prepared(frame.work, table))
 
 
 def call(*inputs, nargout=1):

@@ -94,12 +94,13 @@ def oracle_rounds(image, tables, rounds, outside=False, planes=False):
     return image
 
 
+@pytest.mark.parametrize("shape, order", [((14, 12, 3), "C"), ((14, 12), "C"), ((14, 12), "F")], ids=str)
 @pytest.mark.parametrize("planes", [False, True])
 @pytest.mark.parametrize("border", [False, True])
 @pytest.mark.parametrize("rounds", [0, 1, 3])
 @pytest.mark.parametrize("name", ["erode", "dilate", "life", "thin"])
-def test_apply_keeps_the_outside_for_every_pass_of_every_round(rng, name, rounds, border, planes):
-    image = rng.random((14, 12, 3)) < 0.55
+def test_apply_keeps_the_outside_for_every_pass_of_every_round(rng, name, rounds, border, planes, shape, order):
+    image = np.asarray(rng.random(shape) < 0.55, order=order)
     tables = nbrmapc.sequence(name)
     result = nbrmapc.apply(image, name, rounds, border=border, planes=planes)
     np.testing.assert_array_equal(result, oracle_rounds(image, tables, rounds, border, planes))
