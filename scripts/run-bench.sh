@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the benchmarks in their own build tree and runs them:
 # the C++ benchmark program (arguments go to it, for example --benchmark_filter=life),
-# then the Python package against scipy.ndimage.
+# then the Python package against scipy.ndimage, scikit-image and OpenCV.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
@@ -16,3 +16,5 @@ configure_and_build nbrmapc_bench nbrmapc_python
 # The Python package against scipy.ndimage, with the interpreter the package was built for.
 python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_with_scipy.py"
+# The operations built from tables against scikit-image, OpenCV and scipy.
+PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_morphology.py"

@@ -99,7 +99,9 @@ def oracle_rounds(image, tables, rounds, outside=False, planes=False):
 @pytest.mark.parametrize("border", [False, True])
 @pytest.mark.parametrize("rounds", [0, 1, 3])
 @pytest.mark.parametrize("name", ["erode", "dilate", "life", "thin"])
-def test_apply_keeps_the_outside_for_every_pass_of_every_round(rng, name, rounds, border, planes, shape, order):
+def test_apply_keeps_the_outside_for_every_pass_of_every_round(
+    rng, name, rounds, border, planes, shape, order
+):
     image = np.asarray(rng.random(shape) < 0.55, order=order)
     tables = nbrmapc.sequence(name)
     result = nbrmapc.apply(image, name, rounds, border=border, planes=planes)
