@@ -16,7 +16,7 @@ from ._host import HostError
 from ._lookup import lookup
 from ._lut_files import read_lut
 from ._plugin import PLUGIN_ENV, plugin
-from ._tables import table, tables
+from ._tables import tables
 
 _PROG = "nbrmapc"
 _USAGE_ERROR = 2
@@ -183,8 +183,7 @@ def _writer(output, numeric):
 
 
 def _read_table(args):
-    if args.table is not None:
-        return table(args.table)
+    """The table of a --lut file; a --table name goes to apply as it is, sequences included."""
     try:
         return read_lut(args.lut)
     except OSError as error:
