@@ -1,5 +1,7 @@
 """An image inside a frame of pixels that stand for its outside, so one lookup sees every edge."""
 
+import math
+
 import numpy as np
 
 
@@ -20,12 +22,13 @@ class Frame:
         self.shape = pixels.shape
         self.border = bool(border)
         rows = pixels.shape[0] if pixels.ndim else 1
+        # Sizes spelt out rather than -1, which an empty image leaves undetermined.
         if planes and pixels.ndim > 2:
-            inner = pixels.reshape(rows, pixels.shape[1], -1, order="F")
+            inner = pixels.reshape(rows, pixels.shape[1], math.prod(pixels.shape[2:]), order="F")
         elif pixels.ndim == 2:
             inner = pixels
         else:
-            inner = pixels.reshape(rows, -1, order="F")
+            inner = pixels.reshape(rows, math.prod(pixels.shape[1:]), order="F")
         c_order = inner.ndim == 2 and inner.flags.c_contiguous and not inner.flags.f_contiguous
         self.rows, self.cols = inner.shape[:2]
         self.top = self.left = int(self.border)

@@ -1,5 +1,7 @@
 """The lookup computed independently: scipy's correlation with the weight kernel, then indexing."""
 
+import math
+
 import numpy as np
 from scipy import ndimage
 
@@ -29,7 +31,7 @@ def lookup_oracle(image, lut, outside=False):
     table = np.asarray(lut).reshape(-1)
     size = {16: 2, 512: 3}[table.size]
     rows = image.shape[0] if image.ndim else 1
-    flat = image.reshape(rows, -1, order="F")
+    flat = image.reshape(rows, math.prod(image.shape[1:]), order="F")
     return table[neighbourhood_index(flat, size, outside)].reshape(image.shape, order="F")
 
 

@@ -10,7 +10,7 @@ import nbrmapc
 from oracle import lookup_oracle, planes_oracle
 from test_lookup import random_table
 
-SHAPES = [(9, 11), (1, 7), (6, 1), (1, 1), (12,), (4, 5, 3), (3, 4, 2, 2)]
+SHAPES = [(9, 11), (1, 7), (6, 1), (1, 1), (12,), (), (4, 5, 3), (3, 4, 2, 2), (0, 4), (3, 0, 2), (0,)]
 
 
 @pytest.mark.parametrize("order", ["C", "F"])
@@ -27,7 +27,10 @@ def test_border_true_counts_the_outside_as_set(rng, shape, size, order):
 
 @pytest.mark.parametrize("border", [False, True])
 @pytest.mark.parametrize("size", [2, 3])
-@pytest.mark.parametrize("shape", [(6, 5, 3), (4, 7, 2, 3), (5, 1, 4), (1, 6, 2)], ids=str)
+STACKS = [(6, 5, 3), (4, 7, 2, 3), (5, 1, 4), (1, 6, 2), (3, 0, 2), (2, 3, 0)]
+
+
+@pytest.mark.parametrize("shape", STACKS, ids=str)
 def test_planes_are_looked_up_as_separate_images(rng, shape, size, border):
     image = rng.random(shape) < 0.5
     table = random_table(rng, "uint8", size)
