@@ -25,11 +25,11 @@ def test_border_true_counts_the_outside_as_set(rng, shape, size, order):
     np.testing.assert_array_equal(nbrmapc.lookup(image, table, border=False), lookup_oracle(image, table))
 
 
-@pytest.mark.parametrize("border", [False, True])
-@pytest.mark.parametrize("size", [2, 3])
 STACKS = [(6, 5, 3), (4, 7, 2, 3), (5, 1, 4), (1, 6, 2), (3, 0, 2), (2, 3, 0)]
 
 
+@pytest.mark.parametrize("border", [False, True])
+@pytest.mark.parametrize("size", [2, 3])
 @pytest.mark.parametrize("shape", STACKS, ids=str)
 def test_planes_are_looked_up_as_separate_images(rng, shape, size, border):
     image = rng.random(shape) < 0.5
