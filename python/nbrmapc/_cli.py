@@ -104,7 +104,9 @@ def _add_apply(commands):
         help="apply a table to an image",
         description="Apply a lookup table to a binary image and write the result. "
         "A logical result is written in the format OUTPUT's extension names "
-        "(.png, .tif, .bmp, .pbm, ... or .npy); a numeric result goes to .npy.",
+        "(.png, .tif, .bmp, .pbm, ... or .npy); a numeric result goes to .npy. "
+        "A 2-d bool Zarr array (INPUT.zarr) is read and written chunk by chunk to OUTPUT.zarr, "
+        "in the input's chunks.",
     )
     parser.add_argument("input", metavar="INPUT", help="image to read (PNG, TIFF, BMP, PBM/PGM, ...)")
     parser.add_argument("output", metavar="OUTPUT", help="file to write; replaced only once complete")
@@ -142,6 +144,13 @@ def _add_apply(commands):
         help="largest picture to read, in pixels (default: Pillow's decompression-bomb limit)",
     )
     parser.add_argument("--quiet", action="store_true", help="no progress bar or summary")
+    parser.add_argument(
+        "--scheduler",
+        metavar="ADDRESS",
+        default=None,
+        help="for Zarr stores (INPUT and OUTPUT named *.zarr): the dask.distributed scheduler to run on "
+        "(default: $DASK_SCHEDULER_ADDRESS, else dask's threads on this machine)",
+    )
 
 
 def _parser():
@@ -217,12 +226,30 @@ def _progress_bar(args, total):
         yield lambda done: bar.update(1)
 
 
+def _cycle_message(cycle):
+    return (
+        f"{cycle} (a cycle of period {cycle.period}), so --until-stable would never end; "
+        "use --iterations N to stop after N passes"
+    )
+
+
 def _run_apply(args):
+    from ._zarr_cli import is_store
+
     lut = args.table if args.table is not None else _read_table(args)
     numeric = not isinstance(lut, str) and np.asarray(lut).dtype != np.bool_
     iterations = None if args.until_stable else args.iterations  # None: until stable
     if numeric and iterations != 1:
         raise CommandError("repeated passes feed each result back in, so they need a logical (0/1) table")
+    if is_store(args.input) or is_store(args.output):
+        from . import _zarr_cli
+
+        passes = _zarr_cli.run(args, lut, numeric, CommandError, _cycle_message)
+        if passes is not None and not args.quiet:
+            print(f"stable after {passes} pass{'' if passes == 1 else 'es'}")
+        return 0
+    if args.scheduler:
+        raise CommandError("--scheduler runs Zarr stores on a cluster; name INPUT and OUTPUT *.zarr")
     write = _writer(args.output, numeric)
     pixels = _read_image(args)
     if numeric:
@@ -240,10 +267,7 @@ def _run_apply(args):
             try:
                 result = apply(pixels, lut, iterations, progress=count)
             except CycleError as cycle:
-                raise CommandError(
-                    f"{cycle} (a cycle of period {cycle.period}), so --until-stable would never end; "
-                    "use --iterations N to stop after N passes"
-                ) from None
+                raise CommandError(_cycle_message(cycle)) from None
         passes = None
         if iterations is None:
             result, passes = result
