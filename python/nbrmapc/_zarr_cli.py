@@ -29,8 +29,10 @@ def _scheduler(address, quiet):
             def compute(*work):
                 futures = client.compute(list(work))
                 if not quiet:
-                    progress(futures, file=sys.stderr)
-                    print(file=sys.stderr)
+                    # The text bar writes to stdout, which is the summary's.
+                    with contextlib.redirect_stdout(sys.stderr):
+                        progress(futures)
+                        print()
                 return client.gather(futures)
 
             yield compute

@@ -1,0 +1,103 @@
+"""Chunked passes on a dask.distributed cluster of two worker processes on this machine, on loopback only."""
+
+import ipaddress
+import socket
+import os
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import nbrmapc
+
+distributed = pytest.importorskip("distributed")
+psutil = pytest.importorskip("psutil")
+import dask.array as da  # noqa: E402
+import zarr  # noqa: E402
+
+import nbrmapc.dask as chunked  # noqa: E402
+
+
+@pytest.fixture(scope="module")
+def cluster():
+    with distributed.LocalCluster(
+        n_workers=2,
+        threads_per_worker=2,
+        processes=True,
+        host="127.0.0.1",
+        dashboard_address="127.0.0.1:0",
+        worker_dashboard_address="127.0.0.1:0",
+    ) as local, distributed.Client(local) as client:
+        yield local, client
+
+
+def _listeners(process):
+    """The addresses `process` listens on over TCP."""
+    return [
+        connection.laddr.ip
+        for connection in process.connections(kind="inet")
+        if connection.type == socket.SOCK_STREAM and connection.status == psutil.CONN_LISTEN
+    ]
+
+
+def test_nothing_listens_beyond_loopback(cluster):
+    local, client = cluster
+    here = psutil.Process()
+    processes = [here, *here.children(recursive=True)]
+    workers = set(client.run(os.getpid).values())
+    assert len(workers) == 2 and workers <= {process.pid for process in processes}
+    addresses = [address for process in processes for address in _listeners(process)]
+    assert addresses, "the cluster listens nowhere"
+    assert all(ipaddress.ip_address(address).is_loopback for address in addresses), addresses
+
+
+def test_the_plugin_loads_in_every_worker(cluster):
+    local, client = cluster
+    paths = client.run(lambda: os.path.realpath(nbrmapc.plugin_path()))
+    assert len(paths) == 2 and set(paths.values()) == {os.path.realpath(nbrmapc.plugin_path())}
+
+
+@pytest.fixture
+def image(rng):
+    board = rng.random((61, 47)) < 0.55
+    board[10:40, 5:30] = True
+    return board
+
+
+def test_lookup_on_the_cluster(cluster, image):
+    result = chunked.lookup(da.from_array(image, chunks=(16, 12)), "life").compute()
+    np.testing.assert_array_equal(result, nbrmapc.lookup(image, "life"))
+
+
+@pytest.mark.parametrize("border", [False, True])
+def test_until_stable_erosion_on_the_cluster(cluster, image, border):
+    expected, rounds = nbrmapc.apply(image, "erode", None, border=border)
+    result, found = chunked.apply(da.from_array(image, chunks=(16, 12)), "erode", None, border=border)
+    assert found == rounds
+    np.testing.assert_array_equal(result.compute(), expected)
+
+
+@pytest.mark.parametrize("how", ["option", "environment"])
+def test_the_command_line_on_the_cluster(cluster, image, tmp_path, how):
+    local, client = cluster
+    source, target = tmp_path / "in.zarr", tmp_path / "out.zarr"
+    stored = zarr.open(str(source), mode="w", shape=image.shape, chunks=(16, 12), dtype=bool)
+    stored[:] = image
+    environment = dict(os.environ)
+    arguments = [sys.executable, "-m", "nbrmapc", "apply", source, target, "--table", "erode", "--until-stable"]
+    if how == "option":
+        arguments += ["--scheduler", local.scheduler_address]
+    else:
+        environment["DASK_SCHEDULER_ADDRESS"] = local.scheduler_address
+    transitions = lambda dask_scheduler: dask_scheduler.transition_counter  # noqa: E731
+    before = client.run_on_scheduler(transitions)
+    done = subprocess.run(arguments, capture_output=True, text=True, env=environment, timeout=120, check=False)
+    assert done.returncode == 0, done.stderr
+    expected, rounds = nbrmapc.apply(image, "erode", None)
+    assert done.stdout.strip() == f"stable after {rounds} pass{'' if rounds == 1 else 'es'}"
+    written = zarr.open(str(target), mode="r")
+    assert written.chunks == (16, 12)
+    np.testing.assert_array_equal(written[:], expected)
+    # The run was the cluster's: its scheduler moved the command's tasks through their states.
+    assert client.run_on_scheduler(transitions) > before
