@@ -13,6 +13,7 @@ debian_packages=(
     python3-dev python3-numpy pybind11-dev
     python3-pil python3-tqdm python3-scipy python3-pytest
     python3-skimage python3-opencv
+    python3-dask python3-distributed python3-zarr python3-psutil
 )
 # What the benchmarks need on top of that.
 bench_packages=(libbenchmark-dev)
