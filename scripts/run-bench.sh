@@ -18,3 +18,5 @@ python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_with_scipy.py"
 # The operations built from tables against scikit-image, OpenCV and scipy.
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_morphology.py"
+# Chunked passes from one Zarr store to another: time and peak memory against the whole-array call.
+PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/chunked_memory.py"
