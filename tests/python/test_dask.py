@@ -146,3 +146,60 @@ def test_the_package_imports_no_dask():
     code = "import sys, nbrmapc; print(sorted(m for m in sys.modules if m.split('.')[0] in ('dask', 'zarr', 'distributed')))"
     found = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
     assert found.stdout.strip() == "[]"
+
+
+zarr = pytest.importorskip("zarr")
+
+
+def _stores(image, chunks):
+    source = zarr.array(image, chunks=chunks)
+    return source, lambda: zarr.zeros(image.shape, chunks=chunks, dtype=bool)
+
+
+@pytest.mark.parametrize("border", [False, True])
+@pytest.mark.parametrize(
+    "name, iterations", [("life", 1), ("erode", 3), ("thin", 2), ("prune", 4), ("dilate", 6), ("erode", 6), ("dilate", 0)]
+)
+@pytest.mark.parametrize("chunks", [(6, 6), (11, 6), (22, 18), (23, 19), (6, 19), (23, 6)], ids=str)
+def test_store_passes_equal_the_whole_image(image, chunks, name, iterations, border):
+    # Chunk sides that leave a last chunk thinner than the margin, and one pixel beyond it.
+    source, new_store = _stores(image, chunks)
+    target = new_store()
+    dask.compute(*chunked.store_passes(source, target, name, iterations, border=border))
+    np.testing.assert_array_equal(target[:], nbrmapc.apply(image, name, iterations, border=border))
+
+
+@pytest.mark.parametrize("dtype", ["bool", "uint16"])
+@pytest.mark.parametrize("border", [False, True])
+def test_store_lookup_of_any_table(rng, image, dtype, border):
+    table = (rng.random(512) * 1000).astype(dtype)
+    source = zarr.array(image, chunks=(6, 5))
+    target = zarr.zeros(image.shape, chunks=(6, 5), dtype=dtype)
+    dask.compute(*chunked.store_passes(source, target, table, border=border, lookup=True))
+    np.testing.assert_array_equal(target[:], lookup_oracle(image, table, outside=border))
+
+
+@pytest.mark.parametrize("border", [False, True])
+@pytest.mark.parametrize("name", ["erode", "dilate", "thin", "skeleton", "prune", "majority"])
+@pytest.mark.parametrize("chunks, per_exchange", [((5, 4), None), ((6, 7), 6), ((23, 2), 2)], ids=str)
+def test_store_until_stable_equals_the_whole_image(image, chunks, per_exchange, name, border):
+    source, new_store = _stores(image, chunks)
+    expected, rounds = nbrmapc.apply(image, name, None, border=border)
+    result, found = chunked.store_until_stable(source, new_store, name, border=border, passes_per_exchange=per_exchange)
+    assert found == rounds
+    np.testing.assert_array_equal(result[:], expected)
+
+
+def test_store_until_stable_finds_a_cycle():
+    board = np.zeros((12, 12), dtype=bool)
+    board[6, 5:8] = True
+    source, new_store = _stores(board, (6, 6))
+    with pytest.raises(nbrmapc.CycleError) as found:
+        chunked.store_until_stable(source, new_store, "life")
+    assert (found.value.first, found.value.period) == (0, 2)
+
+
+def test_store_passes_refuse_chunks_thinner_than_the_margin(image):
+    source, new_store = _stores(image, (2, 19))
+    with pytest.raises(ValueError, match="thinner than the 3 passes' margin"):
+        chunked.store_passes(source, new_store(), "erode", 3)
