@@ -28,7 +28,7 @@ def _peak_bytes():
     return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
 
 
-def _child(kind, source, target, name, iterations, per_exchange):
+def _child(kind, source, target, name, iterations, per_exchange, workers):
     import dask
     import dask.array as da
     import zarr
@@ -36,7 +36,7 @@ def _child(kind, source, target, name, iterations, per_exchange):
     import nbrmapc
     import nbrmapc.dask as chunked
 
-    dask.config.set(scheduler="threads")
+    dask.config.set(scheduler="threads", num_workers=workers)
     if kind == "numpy":
         image = zarr.open(source, mode="r")[:]
         start = time.perf_counter()
@@ -99,7 +99,7 @@ def main(argv):
 
 if __name__ == "__main__":
     if sys.argv[1:2] == ["--child"]:
-        kind, source, target, name, iterations, per_exchange = sys.argv[2:]
-        _child(kind, source, target, name, int(iterations), int(per_exchange) or None)
+        kind, source, target, name, iterations, per_exchange, workers = sys.argv[2:]
+        _child(kind, source, target, name, int(iterations), int(per_exchange) or None, int(workers))
     else:
         main(sys.argv[1:])

@@ -158,7 +158,7 @@ def _stores(image, chunks):
 
 @pytest.mark.parametrize("border", [False, True])
 @pytest.mark.parametrize(
-    "name, iterations", [("life", 1), ("erode", 3), ("thin", 2), ("prune", 4), ("dilate", 6), ("erode", 6), ("dilate", 0)]
+    "name, iterations", [("life", 1), ("erode", 3), ("thin", 2), ("prune", 4), ("dilate", 6), ("erode", 6), ("life", 6), ("thin", 3), ("dilate", 0)]
 )
 @pytest.mark.parametrize("chunks", [(6, 6), (11, 6), (22, 18), (23, 19), (6, 19), (23, 6)], ids=str)
 def test_store_passes_equal_the_whole_image(image, chunks, name, iterations, border):
