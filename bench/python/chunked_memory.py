@@ -5,7 +5,9 @@ store in CHUNK-by-CHUNK chunks (default 4096), then runs each case in a fresh
 process so its peak resident memory is its own:
 
 - the whole-array call on the image read into memory (the read not timed);
-- the same passes with nbrmapc.dask from the store to a new store;
+- the same passes from the store to a new store as the command line runs them
+  (nbrmapc.dask.store_passes), in CHUNK and CHUNK/2 chunks, with 8 and 4 threads;
+- the same as a lazy dask array (nbrmapc.dask.apply on da.from_zarr, to_zarr);
 - ten erosion passes fused into one exchange of margins against ten exchanges.
 
 Arguments: [SIDE [CHUNK]]. The stores go to a temporary folder under
@@ -42,11 +44,22 @@ def _child(kind, source, target, name, iterations, per_exchange, workers):
         start = time.perf_counter()
         nbrmapc.apply(image, name, iterations)
         seconds = time.perf_counter() - start
-    else:
-        image = da.from_zarr(source)
+    elif kind == "array":
+        # The lazy dask array path: nbrmapc.dask.apply on da.from_zarr, then to_zarr.
         start = time.perf_counter()
-        result = chunked.apply(image, name, iterations, passes_per_exchange=per_exchange)
+        result = chunked.apply(da.from_zarr(source), name, iterations, passes_per_exchange=per_exchange)
         result.to_zarr(target, overwrite=True)
+        seconds = time.perf_counter() - start
+    else:
+        # Store to store as the command line runs it: per_exchange passes per read of the store.
+        stored = zarr.open(source, mode="r")
+        start = time.perf_counter()
+        done = 0
+        while done < iterations:
+            step = min(per_exchange or iterations, iterations - done)
+            out = zarr.open(f"{target}.{done}", mode="w", shape=stored.shape, chunks=stored.chunks, dtype=bool)
+            dask.compute(*chunked.store_passes(stored, out, name, step))
+            stored, done = out, done + step
         seconds = time.perf_counter() - start
     print(json.dumps({"seconds": seconds, "peak": _peak_bytes()}))
 
@@ -65,34 +78,47 @@ def _write_image(path, side, chunk):
     random.to_zarr(path, overwrite=True)
 
 
+def _row(label, whole, parts, size):
+    print(
+        f"{label:<34}{parts['seconds']:>8.2f}{parts['seconds'] / whole['seconds']:>10.2f}"
+        f"{parts['peak'] / size:>10.2f}x"
+    )
+
+
 def main(argv):
     side = int(argv[0]) if argv else 32768
     chunk = int(argv[1]) if len(argv) > 1 else 4096
+    cores = os.cpu_count() or 1
+    workers = min(8, cores)
     folder = tempfile.mkdtemp(prefix="nbrmapc-chunked-", dir=os.environ.get("NBRMAPC_BENCH_DIR"))
     try:
-        source, target = os.path.join(folder, "in.zarr"), os.path.join(folder, "out.zarr")
-        start = time.perf_counter()
-        _write_image(source, side, chunk)
         size = side * side
-        print(f"image {side}x{side} ({size / 2**30:.2f} GiB) in {chunk}x{chunk} chunks, "
-              f"written in {time.perf_counter() - start:.1f} s; {os.cpu_count()} cores")
-        print(f"{'case':<22}{'numpy s':>9}{'chunked s':>11}{'ratio':>7}{'numpy peak':>12}{'chunked peak':>14}")
+        sources = {}
+        for each in (chunk, chunk // 2):
+            sources[each] = os.path.join(folder, f"in-{each}.zarr")
+            _write_image(sources[each], side, each)
+        target = os.path.join(folder, "out.zarr")
+        print(f"image {side}x{side} ({size / 2**30:.2f} GiB, one byte a pixel), {cores} cores")
+        print(f"{'case':<34}{'seconds':>8}{'x numpy':>10}{'peak':>11}")
         for name, iterations in CASES:
-            whole = _run("numpy", source, target, name, iterations, 0)
-            parts = _run("dask", source, target, name, iterations, 0)
+            whole = _run("numpy", sources[chunk], target, name, iterations, 0, cores)
+            print(f"{name} x{iterations}: numpy in memory{'':<14}{whole['seconds']:>8.2f}{1:>10.2f}"
+                  f"{whole['peak'] / size:>10.2f}x")
+            for each, threads in ((chunk, workers), (chunk, max(1, workers // 2)), (chunk // 2, workers)):
+                parts = _run("store", sources[each], target, name, iterations, 0, threads)
+                _row(f"  store, {each}^2 chunks, {threads} threads", whole, parts, size)
+            parts = _run("array", sources[chunk], target, name, iterations, 0, cores)
+            _row(f"  dask array, {chunk}^2, {cores} threads", whole, parts, size)
+        print("peak: resident memory at its highest (interpreter included), as a multiple of the image's size")
+        for kind, label in (("store", "store to store"), ("array", "dask array map_overlap")):
+            threads = workers if kind == "store" else cores
+            fused = _run(kind, sources[chunk], target, "erode", 10, 10, threads)
+            separate = _run(kind, sources[chunk], target, "erode", 10, 1, threads)
             print(
-                f"{name + ' x' + str(iterations):<22}{whole['seconds']:>9.2f}{parts['seconds']:>11.2f}"
-                f"{parts['seconds'] / whole['seconds']:>7.2f}"
-                f"{whole['peak'] / size:>11.2f}x{parts['peak'] / size:>13.2f}x"
+                f"erode x10, {label}: one exchange {fused['seconds'] / 10:.3f} s a pass, "
+                f"ten exchanges {separate['seconds'] / 10:.3f} s a pass "
+                f"(peaks {fused['peak'] / size:.2f}x and {separate['peak'] / size:.2f}x)"
             )
-        print("peak: resident memory at its highest, as a multiple of the image's size")
-        fused = _run("dask", source, target, "erode", 10, 10)
-        separate = _run("dask", source, target, "erode", 10, 1)
-        print(
-            f"erode x10 store to store: fused into one exchange {fused['seconds'] / 10:.3f} s a pass, "
-            f"ten exchanges {separate['seconds'] / 10:.3f} s a pass "
-            f"(peaks {fused['peak'] / size:.2f}x and {separate['peak'] / size:.2f}x)"
-        )
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
