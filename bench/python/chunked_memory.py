@@ -27,6 +27,12 @@ CASES = [("life", 1), ("erode", 10)]
 
 
 def _peak_bytes():
+    # The high-water mark of this program's own memory; getrusage's ru_maxrss would also count
+    # the parent's resident size at the fork before this program was started.
+    with open("/proc/self/status", encoding="ascii") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
     return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
 
 
