@@ -7,7 +7,11 @@ once per k passes, not once per pass:
 
 - `lookup` makes one pass of any table;
 - `apply` repeats logical tables or sequences of them, a number of rounds or
-  until a whole round changes nothing anywhere in the image.
+  until a whole round changes nothing anywhere in the image;
+- `store_passes` and `store_until_stable` do the same from one Zarr array to
+  another with every chunk a task of its own, so memory holds only the
+  chunks at work (dask's overlap of a lazy array keeps every chunk until all
+  its neighbours have used it).
 
 Only 2-d arrays are taken, rows along the first axis. The image's outside
 follows the NumPy functions' rule (clear, or set with ``border=True``) at the
