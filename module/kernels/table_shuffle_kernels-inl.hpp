@@ -1,0 +1,96 @@
+// Per-target kernels that look tables up with byte shuffles: logical 3-by-3 bits, 16 one-byte entries.
+// Included once per target by column_kernels.cpp, hence the toggling guard.
+#if defined(NBRMAPC_KERNELS_TABLE_SHUFFLE_KERNELS_INL_HPP_) == defined(HWY_TARGET_TOGGLE)
+#ifdef NBRMAPC_KERNELS_TABLE_SHUFFLE_KERNELS_INL_HPP_
+#undef NBRMAPC_KERNELS_TABLE_SHUFFLE_KERNELS_INL_HPP_
+#else
+#define NBRMAPC_KERNELS_TABLE_SHUFFLE_KERNELS_INL_HPP_
+#endif
+
+#include <cstdint>
+
+#include <hwy/highway.h>
+
+#include "kernels/column_kernels.hpp"
+#include "kernels/neighbour_bits-inl.hpp"
+
+// One-lane vectors cannot hold a 16-byte table; that target has no kernels.
+#if HWY_TARGET != HWY_SCALAR
+HWY_BEFORE_NAMESPACE();
+namespace raskit::nbrmapc::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// 1 << code for codes 0 to 7: the bit of a table byte that the left column picks.
+alignas(16) constexpr std::uint8_t kBitOfCode[16] = {1, 2, 4, 8, 16, 32, 64, 128};
+
+// A logical 3-by-3 lookup of one vector of rows, as 0 or 1. The index is
+// left + 8 * centre + 64 * right (each a column's 3-bit code), so the table byte
+// is centre + 8 * right and the bit within it is left. The byte's low four bits
+// (centre, and above right) pick it from a 16-byte block by one shuffle; the
+// right and below-right pixels pick one of the four blocks.
+template <class D>
+HWY_INLINE hn::Vec<D> logicalEntries(D d, const ColumnRun& run, std::uint64_t r) {
+    const std::uint8_t* const centre = run.column + r;
+    const std::uint8_t* const right = centre + run.rows;
+    const auto* const bits = static_cast<const std::uint8_t*>(run.table);
+
+    const hn::Vec<D> byteInBlock = hn::Or(columnCode(d, centre, 1), weightWhereSet(d, right - 1, 8));
+    const hn::Mask<D> rightClear = clearAt(d, right);
+    const hn::Vec<D> lower =
+        hn::IfThenElse(rightClear, hn::TableLookupBytes(hn::LoadDup128(d, bits), byteInBlock),
+                       hn::TableLookupBytes(hn::LoadDup128(d, bits + 16), byteInBlock));
+    const hn::Vec<D> upper =
+        hn::IfThenElse(rightClear, hn::TableLookupBytes(hn::LoadDup128(d, bits + 32), byteInBlock),
+                       hn::TableLookupBytes(hn::LoadDup128(d, bits + 48), byteInBlock));
+    const hn::Vec<D> byte = hn::IfThenElse(clearAt(d, right + 1), lower, upper);
+
+    const hn::Vec<D> bit =
+        hn::TableLookupBytes(hn::LoadDup128(d, kBitOfCode), columnCode(d, centre - run.rows, 1));
+    return hn::IfThenZeroElse(hn::Eq(hn::And(byte, bit), hn::Zero(d)), hn::Set(d, 1));
+}
+
+struct StoreLogical {
+    const ColumnRun& run;
+    template <class D>
+    HWY_INLINE void operator()(D d, std::uint64_t r) const {
+        hn::StoreU(logicalEntries(d, run, r), d, static_cast<std::uint8_t*>(run.out) + r);
+    }
+};
+
+// Where the centre pixel is clear the element's own value is stored back, so it
+// stays as it was; stores that overlap a previous vector store that value again.
+struct StoreLogicalWhereCentreOn {
+    const ColumnRun& run;
+    template <class D>
+    HWY_INLINE void operator()(D d, std::uint64_t r) const {
+        std::uint8_t* const out = static_cast<std::uint8_t*>(run.out) + r;
+        const hn::Vec<D> entries = logicalEntries(d, run, r);
+        hn::StoreU(hn::IfThenElse(clearAt(d, run.column + r), hn::LoadU(d, out), entries), d, out);
+    }
+};
+
+// 16 one-byte entries: the 2-by-2 index (the pixel, below, right, below right
+// as bits 0 to 3) is below 16, so one shuffle looks the whole vector up.
+struct StoreByteEntries2by2 {
+    const ColumnRun& run;
+    template <class D>
+    HWY_INLINE void operator()(D d, std::uint64_t r) const {
+        const std::uint8_t* const pixel = run.column + r;
+        const std::uint8_t* const right = pixel + run.rows;
+        const hn::Vec<D> index = hn::Or(hn::Or(weightWhereSet(d, pixel, 1), weightWhereSet(d, pixel + 1, 2)),
+                                        hn::Or(weightWhereSet(d, right, 4), weightWhereSet(d, right + 1, 8)));
+        const auto* const entries = static_cast<const std::uint8_t*>(run.table);
+        hn::StoreU(hn::TableLookupBytes(hn::LoadDup128(d, entries), index), d,
+                   static_cast<std::uint8_t*>(run.out) + r);
+    }
+};
+
+void Logical3by3(const ColumnRun& run) { forEachVector(run, StoreLogical{run}); }
+void Logical3by3KeepCentreOff(const ColumnRun& run) { forEachVector(run, StoreLogicalWhereCentreOn{run}); }
+void ByteEntries2by2(const ColumnRun& run) { forEachVector(run, StoreByteEntries2by2{run}); }
+
+}  // namespace raskit::nbrmapc::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+#endif  // HWY_TARGET != HWY_SCALAR
+
+#endif  // NBRMAPC_KERNELS_TABLE_SHUFFLE_KERNELS_INL_HPP_
