@@ -22,13 +22,13 @@ const ColumnKernels* TargetKernels() {
     return &kernels;
 }
 #else
-// This target's kernels; the one-byte 2-by-2 entries take the shuffle.
+// This target's kernels: one-byte entries by shuffles, wider ones copied.
 const ColumnKernels* TargetKernels() {
     static const ColumnKernels kernels = {
         Logical3by3,
         Logical3by3KeepCentreOff,
         {ByteEntries2by2, Entries2by2<2>, Entries2by2<4>, Entries2by2<8>},
-        {Entries3by3<1>, Entries3by3<2>, Entries3by3<4>, Entries3by3<8>},
+        {ByteEntries3by3, Entries3by3<2>, Entries3by3<4>, Entries3by3<8>},
         hn::Lanes(hn::ScalableTag<std::uint8_t>()),
     };
     return &kernels;

@@ -30,7 +30,7 @@ struct ColumnKernels {
     ColumnKernel logical3by3;
     // The same, but an element whose centre pixel is clear keeps what it holds.
     ColumnKernel logical3by3KeepCentreOff;
-    ColumnKernel entries2by2[4];  // 16 entries; one-byte entries by one byte shuffle
+    ColumnKernel entries2by2[4];  // 16 entries
     ColumnKernel entries3by3[4];  // 512 entries
     std::size_t vectorBytes;      // of this target's widest vector, for tests
 };

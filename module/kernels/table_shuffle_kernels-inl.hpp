@@ -1,4 +1,4 @@
-// Per-target kernels that look tables up with byte shuffles: logical 3-by-3 bits, 16 one-byte entries.
+// Per-target kernels that look tables up with byte shuffles: logical 3-by-3 bits, one-byte entries.
 // Included once per target by column_kernels.cpp, hence the toggling guard.
 #if defined(NBRMAPC_KERNELS_TABLE_SHUFFLE_KERNELS_INL_HPP_) == defined(HWY_TARGET_TOGGLE)
 #ifdef NBRMAPC_KERNELS_TABLE_SHUFFLE_KERNELS_INL_HPP_
@@ -23,27 +23,34 @@ namespace hn = hwy::HWY_NAMESPACE;
 // 1 << code for codes 0 to 7: the bit of a table byte that the left column picks.
 alignas(16) constexpr std::uint8_t kBitOfCode[16] = {1, 2, 4, 8, 16, 32, 64, 128};
 
+// Looks a table of 16 * 2^k bytes up: `inBlock` (0 to 15) picks a byte of a
+// 16-byte block by one shuffle, and the k masks, highest block bit first,
+// pick the block where they are false. Blocks are read from the first-level
+// cache at each use; they would not all fit in registers.
+template <class D>
+HWY_INLINE hn::Vec<D> lookupBlocks(D d, const std::uint8_t* blocks, hn::Vec<D> inBlock) {
+    return hn::TableLookupBytes(hn::LoadDup128(d, blocks), inBlock);
+}
+template <class D, class M, class... Lower>
+HWY_INLINE hn::Vec<D> lookupBlocks(D d, const std::uint8_t* blocks, hn::Vec<D> inBlock, M clear,
+                                   Lower... lower) {
+    constexpr std::size_t kHalf = std::size_t{16} << sizeof...(Lower);
+    return hn::IfThenElse(clear, lookupBlocks(d, blocks, inBlock, lower...),
+                          lookupBlocks(d, blocks + kHalf, inBlock, lower...));
+}
+
 // A logical 3-by-3 lookup of one vector of rows, as 0 or 1. The index is
 // left + 8 * centre + 64 * right (each a column's 3-bit code), so the table byte
 // is centre + 8 * right and the bit within it is left. The byte's low four bits
-// (centre, and above right) pick it from a 16-byte block by one shuffle; the
-// right and below-right pixels pick one of the four blocks.
+// (centre, and above right) pick it within a 16-byte block; the below-right and
+// right pixels pick one of the four blocks.
 template <class D>
 HWY_INLINE hn::Vec<D> logicalEntries(D d, const ColumnRun& run, std::uint64_t r) {
     const std::uint8_t* const centre = run.column + r;
     const std::uint8_t* const right = centre + run.rows;
-    const auto* const bits = static_cast<const std::uint8_t*>(run.table);
-
     const hn::Vec<D> byteInBlock = hn::Or(columnCode(d, centre, 1), weightWhereSet(d, right - 1, 8));
-    const hn::Mask<D> rightClear = clearAt(d, right);
-    const hn::Vec<D> lower =
-        hn::IfThenElse(rightClear, hn::TableLookupBytes(hn::LoadDup128(d, bits), byteInBlock),
-                       hn::TableLookupBytes(hn::LoadDup128(d, bits + 16), byteInBlock));
-    const hn::Vec<D> upper =
-        hn::IfThenElse(rightClear, hn::TableLookupBytes(hn::LoadDup128(d, bits + 32), byteInBlock),
-                       hn::TableLookupBytes(hn::LoadDup128(d, bits + 48), byteInBlock));
-    const hn::Vec<D> byte = hn::IfThenElse(clearAt(d, right + 1), lower, upper);
-
+    const hn::Vec<D> byte = lookupBlocks(d, static_cast<const std::uint8_t*>(run.table), byteInBlock,
+                                         clearAt(d, right + 1), clearAt(d, right));
     const hn::Vec<D> bit =
         hn::TableLookupBytes(hn::LoadDup128(d, kBitOfCode), columnCode(d, centre - run.rows, 1));
     return hn::IfThenZeroElse(hn::Eq(hn::And(byte, bit), hn::Zero(d)), hn::Set(d, 1));
@@ -79,15 +86,33 @@ struct StoreByteEntries2by2 {
         const std::uint8_t* const right = pixel + run.rows;
         const hn::Vec<D> index = hn::Or(hn::Or(weightWhereSet(d, pixel, 1), weightWhereSet(d, pixel + 1, 2)),
                                         hn::Or(weightWhereSet(d, right, 4), weightWhereSet(d, right + 1, 8)));
-        const auto* const entries = static_cast<const std::uint8_t*>(run.table);
-        hn::StoreU(hn::TableLookupBytes(hn::LoadDup128(d, entries), index), d,
+        hn::StoreU(lookupBlocks(d, static_cast<const std::uint8_t*>(run.table), index), d,
                    static_cast<std::uint8_t*>(run.out) + r);
+    }
+};
+
+// 512 one-byte entries, as 32 blocks of 16: the index's low four bits (the
+// left column and the pixel above) pick the byte within a block, its five high
+// bits (centre, below, above right, right, below right) the block.
+struct StoreByteEntries3by3 {
+    const ColumnRun& run;
+    template <class D>
+    HWY_INLINE void operator()(D d, std::uint64_t r) const {
+        const std::uint8_t* const centre = run.column + r;
+        const std::uint8_t* const right = centre + run.rows;
+        const hn::Vec<D> inBlock =
+            hn::Or(columnCode(d, centre - run.rows, 1), weightWhereSet(d, centre - 1, 8));
+        hn::StoreU(lookupBlocks(d, static_cast<const std::uint8_t*>(run.table), inBlock,
+                                clearAt(d, right + 1), clearAt(d, right), clearAt(d, right - 1),
+                                clearAt(d, centre + 1), clearAt(d, centre)),
+                   d, static_cast<std::uint8_t*>(run.out) + r);
     }
 };
 
 void Logical3by3(const ColumnRun& run) { forEachVector(run, StoreLogical{run}); }
 void Logical3by3KeepCentreOff(const ColumnRun& run) { forEachVector(run, StoreLogicalWhereCentreOn{run}); }
 void ByteEntries2by2(const ColumnRun& run) { forEachVector(run, StoreByteEntries2by2{run}); }
+void ByteEntries3by3(const ColumnRun& run) { forEachVector(run, StoreByteEntries3by3{run}); }
 
 }  // namespace raskit::nbrmapc::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
