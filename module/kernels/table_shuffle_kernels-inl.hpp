@@ -64,15 +64,24 @@ struct StoreLogical {
     }
 };
 
-// Where the centre pixel is clear the element's own value is stored back, so it
-// stays as it was; stores that overlap a previous vector store that value again.
+// Where the centre pixel is clear the element keeps what it holds: a vector
+// whose centres are all clear is neither looked up nor touched, one whose
+// centres are all set is stored as it is, and a mixed one stores the element's
+// own value back where the centre is clear (a stored-back value is the one it
+// held, so the overlapping last vector may store it again).
 struct StoreLogicalWhereCentreOn {
     const ColumnRun& run;
     template <class D>
     HWY_INLINE void operator()(D d, std::uint64_t r) const {
+        const hn::Mask<D> centreClear = clearAt(d, run.column + r);
+        if (hn::AllTrue(d, centreClear)) return;
         std::uint8_t* const out = static_cast<std::uint8_t*>(run.out) + r;
         const hn::Vec<D> entries = logicalEntries(d, run, r);
-        hn::StoreU(hn::IfThenElse(clearAt(d, run.column + r), hn::LoadU(d, out), entries), d, out);
+        if (hn::AllFalse(d, centreClear)) {
+            hn::StoreU(entries, d, out);
+        } else {
+            hn::StoreU(hn::IfThenElse(centreClear, hn::LoadU(d, out), entries), d, out);
+        }
     }
 };
 

@@ -124,15 +124,20 @@ void expectShortcut() {
             for (std::uint64_t N = 1; N <= 5; ++N) {
                 SCOPED_TRACE(target.name + ", " + std::to_string(M) + " by " + std::to_string(N));
                 const auto seed = static_cast<std::uint32_t>(M * 8 + N);
-                const std::vector<std::uint8_t> pixels = nbrmapc_test::randomImage(M * N, seed);
                 const std::vector<std::uint8_t> lutBytes =
                     nbrmapc_test::randomTable<bool>(512, nbrmapc_test::TableKind::arbitrary, seed);
-                std::vector<std::uint8_t> expected = referenceLookup(pixels, M, N, lutBytes, 512, true);
-                for (std::size_t k = 0; k < pixels.size(); ++k) {
-                    if (std::is_same_v<Algo, Algo3by3Zero> && pixels[k] == 0) expected[k] = 7;
-                    if (std::is_same_v<Algo, Algo3by3One> && pixels[k] != 0) expected[k] = 1;
+                // Noise mixes clear and set centres in every vector; runs give
+                // whole vectors of each as well.
+                for (const std::vector<std::uint8_t>& pixels :
+                     {nbrmapc_test::randomImage(M * N, seed),
+                      nbrmapc_test::randomRuns(M * N, 3 * M / 2, seed)}) {
+                    std::vector<std::uint8_t> expected = referenceLookup(pixels, M, N, lutBytes, 512, true);
+                    for (std::size_t k = 0; k < pixels.size(); ++k) {
+                        if (std::is_same_v<Algo, Algo3by3Zero> && pixels[k] == 0) expected[k] = 7;
+                        if (std::is_same_v<Algo, Algo3by3One> && pixels[k] != 0) expected[k] = 1;
+                    }
+                    ASSERT_EQ((lookUp<bool, Algo>(pixels, M, N, lutBytes, 7)), expected);
                 }
-                ASSERT_EQ((lookUp<bool, Algo>(pixels, M, N, lutBytes, 7)), expected);
             }
         }
     }
