@@ -32,7 +32,7 @@ HWY_INLINE hn::Vec<D16> widenIndex(D16 d16, V8 low, V8 high) {
 // bit 8 (below right) joins them as the indices widen to 16 bits.
 struct Indices3by3 {
     using Index = std::uint16_t;
-    const ColumnRun& run;
+    const ColumnRun run;  // a copy: stores through the output cannot change it
     Index* indices;
     std::uint64_t first;
     template <class D>
@@ -55,7 +55,7 @@ struct Indices3by3 {
 // 16-entry indices: the 2-by-2 index fits a byte.
 struct Indices2by2 {
     using Index = std::uint8_t;
-    const ColumnRun& run;
+    const ColumnRun run;  // a copy: stores through the output cannot change it
     Index* indices;
     std::uint64_t first;
     template <class D>

@@ -57,7 +57,7 @@ HWY_INLINE hn::Vec<D> logicalEntries(D d, const ColumnRun& run, std::uint64_t r)
 }
 
 struct StoreLogical {
-    const ColumnRun& run;
+    const ColumnRun run;  // a copy: stores through the output cannot change it
     template <class D>
     HWY_INLINE void operator()(D d, std::uint64_t r) const {
         hn::StoreU(logicalEntries(d, run, r), d, static_cast<std::uint8_t*>(run.out) + r);
@@ -70,7 +70,7 @@ struct StoreLogical {
 // own value back where the centre is clear (a stored-back value is the one it
 // held, so the overlapping last vector may store it again).
 struct StoreLogicalWhereCentreOn {
-    const ColumnRun& run;
+    const ColumnRun run;  // a copy: stores through the output cannot change it
     template <class D>
     HWY_INLINE void operator()(D d, std::uint64_t r) const {
         const hn::Mask<D> centreClear = clearAt(d, run.column + r);
@@ -88,7 +88,7 @@ struct StoreLogicalWhereCentreOn {
 // 16 one-byte entries: the 2-by-2 index (the pixel, below, right, below right
 // as bits 0 to 3) is below 16, so one shuffle looks the whole vector up.
 struct StoreByteEntries2by2 {
-    const ColumnRun& run;
+    const ColumnRun run;  // a copy: stores through the output cannot change it
     template <class D>
     HWY_INLINE void operator()(D d, std::uint64_t r) const {
         const std::uint8_t* const pixel = run.column + r;
@@ -104,7 +104,7 @@ struct StoreByteEntries2by2 {
 // left column and the pixel above) pick the byte within a block, its five high
 // bits (centre, below, above right, right, below right) the block.
 struct StoreByteEntries3by3 {
-    const ColumnRun& run;
+    const ColumnRun run;  // a copy: stores through the output cannot change it
     template <class D>
     HWY_INLINE void operator()(D d, std::uint64_t r) const {
         const std::uint8_t* const centre = run.column + r;
