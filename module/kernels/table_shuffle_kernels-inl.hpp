@@ -8,6 +8,7 @@
 #endif
 
 #include <cstdint>
+#include <cstring>
 
 #include <hwy/highway.h>
 
@@ -25,8 +26,8 @@ alignas(16) constexpr std::uint8_t kBitOfCode[16] = {1, 2, 4, 8, 16, 32, 64, 128
 
 // Looks a table of 16 * 2^k bytes up: `inBlock` (0 to 15) picks a byte of a
 // 16-byte block by one shuffle, and the k masks, highest block bit first,
-// pick the block where they are false. Blocks are read from the first-level
-// cache at each use; they would not all fit in registers.
+// pick the block where they are false. Blocks are loaded at each use; from a
+// table the kernel owns (withOwnTable below) the compiler keeps them in registers.
 template <class D>
 HWY_INLINE hn::Vec<D> lookupBlocks(D d, const std::uint8_t* blocks, hn::Vec<D> inBlock) {
     return hn::TableLookupBytes(hn::LoadDup128(d, blocks), inBlock);
@@ -118,9 +119,20 @@ struct StoreByteEntries3by3 {
     }
 };
 
-void Logical3by3(const ColumnRun& run) { forEachVector(run, StoreLogical{run}); }
-void Logical3by3KeepCentreOff(const ColumnRun& run) { forEachVector(run, StoreLogicalWhereCentreOn{run}); }
-void ByteEntries2by2(const ColumnRun& run) { forEachVector(run, StoreByteEntries2by2{run}); }
+// Runs Store over the run with the kernel's own copy of a small table: no
+// store through the output can reach the copy, so its blocks stay in
+// registers for the whole run.
+template <class Store, std::size_t kTableBytes>
+void withOwnTable(const ColumnRun& run) {
+    alignas(64) std::uint8_t table[kTableBytes];
+    std::memcpy(table, run.table, kTableBytes);
+    forEachVector(run, Store{{run.column, run.rows, run.begin, run.end, table, run.out}});
+}
+
+void Logical3by3(const ColumnRun& run) { withOwnTable<StoreLogical, 64>(run); }
+void Logical3by3KeepCentreOff(const ColumnRun& run) { withOwnTable<StoreLogicalWhereCentreOn, 64>(run); }
+void ByteEntries2by2(const ColumnRun& run) { withOwnTable<StoreByteEntries2by2, 16>(run); }
+// Its 32 blocks would not fit in registers, so the table is read where it is.
 void ByteEntries3by3(const ColumnRun& run) { forEachVector(run, StoreByteEntries3by3{run}); }
 
 }  // namespace raskit::nbrmapc::HWY_NAMESPACE
