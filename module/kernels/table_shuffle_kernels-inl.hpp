@@ -54,7 +54,8 @@ HWY_INLINE hn::Vec<D> logicalEntries(D d, const ColumnRun& run, std::uint64_t r)
                                          clearAt(d, right + 1), clearAt(d, right));
     const hn::Vec<D> bit =
         hn::TableLookupBytes(hn::LoadDup128(d, kBitOfCode), columnCode(d, centre - run.rows, 1));
-    return hn::IfThenZeroElse(hn::Eq(hn::And(byte, bit), hn::Zero(d)), hn::Set(d, 1));
+    // The bit, if set, is at least 1: clamping to 1 gives the 0 or 1 to store.
+    return hn::Min(hn::And(byte, bit), hn::Set(d, 1));
 }
 
 struct StoreLogical {
