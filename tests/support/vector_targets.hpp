@@ -15,7 +15,9 @@ struct VectorTarget {
 };
 
 // Every target that was compiled in and that this CPU can run, best first. A
-// target the CPU lacks is not listed, so tests over this list skip it.
+// target the CPU lacks is not listed, so tests over this list skip it. "Compiled
+// in" is judged by the includer's Highway settings, which are the plug-in's as
+// long as both are built with the same compiler and flags.
 inline std::vector<VectorTarget> vectorTargets() {
     std::vector<VectorTarget> targets;
     for (const std::int64_t bits : hwy::SupportedAndGeneratedTargets()) {
