@@ -127,7 +127,10 @@ LAYOUTS = {
 }
 
 
-@pytest.mark.parametrize("options", [{}, {"border": True}, {"planes": True}], ids=["plain", "border", "planes"])
+OPTIONS = {"plain": {}, "border": {"border": True}, "planes": {"planes": True}}
+
+
+@pytest.mark.parametrize("options", OPTIONS.values(), ids=OPTIONS.keys())
 @pytest.mark.parametrize("layout", LAYOUTS)
 def test_an_image_the_tables_leave_alone_is_stable_after_zero_rounds_in_every_layout(rng, layout, options):
     image = LAYOUTS[layout](rng.random((12, 16)) < 0.5)
