@@ -46,7 +46,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(python_version ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR})
 string(CONCAT CPACK_DEBIAN_PACKAGE_DEPENDS
     "python3 (>= ${python_version}), python3 (<< ${Python3_VERSION_MAJOR}.${next_minor}), "
-    "python3-numpy, python3-pil, libtbb12, libstdc++6, libc6")
+    "python3-numpy, python3-pil, libtbb12, libhwy1, libstdc++6, libgcc-s1, libc6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-tqdm")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-skimage, python3-scipy")
 set(CPACK_GENERATOR DEB)

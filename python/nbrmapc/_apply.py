@@ -59,25 +59,32 @@ def _logical_tables(lut):
     return tables
 
 
-def _digest(pixels):
-    # Packed bits in C order, so that equal images match whatever their layout.
-    return hashlib.blake2b(np.packbits(pixels, axis=None), digest_size=16).digest()
+def _packed(pixels):
+    # The bits in memory order, read without a copy. Every image of one run has the layout of
+    # the first (the lookup gives its result the layout of its input), so equal images pack equally.
+    return np.packbits(pixels.ravel(order="K"))
+
+
+def _digest(packed):
+    return hashlib.blake2b(packed, digest_size=16).digest()
 
 
 def _until_stable(current, one_round, progress, unit):
-    seen = {_digest(current): 0}
+    packed = _packed(current)
+    seen = {_digest(packed): 0}
     rounds = 0
     while True:
         following = one_round(current)
         if progress is not None:
             progress(rounds + 1)
-        if np.array_equal(following, current):
+        packed_following = _packed(following)
+        if np.array_equal(packed_following, packed):
             return current, rounds
         rounds += 1
-        first = seen.setdefault(_digest(following), rounds)
+        first = seen.setdefault(_digest(packed_following), rounds)
         if first != rounds:
             raise CycleError(first, rounds - first, unit)
-        current = following
+        current, packed = following, packed_following
 
 
 def _check_iterations(iterations):

@@ -2,6 +2,7 @@
 
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -44,11 +45,31 @@ def debian_package(tmp_path):
     checked("cpack", "-G", "DEB", "-B", out, "--config", build / "CPackConfig.cmake")
     (deb,) = out.glob("*.deb")
     fields = checked("dpkg-deb", "--field", deb, "Package", "Depends").stdout
-    assert "Package: nbrmapc" in fields and "python3-numpy" in fields and "libtbb12" in fields
+    assert "Package: nbrmapc" in fields and "python3-numpy" in fields and "python3-pil" in fields
     assert ";" not in fields  # a CMake list where one Depends line belongs
     root = tmp_path / "root"
     checked("dpkg-deb", "-x", deb, root)
+    depends = {item.split()[0] for item in checked("dpkg-deb", "--field", deb, "Depends").stdout.split(",")}
+    for library in root.rglob("*.so"):
+        for needed in needed_libraries(library):
+            package = owning_package(needed)
+            assert package is None or package in depends, f"{library.name} needs {needed} from {package}"
     return root / build_setting("NBRMAPC_INSTALL_PREFIX").lstrip("/")
+
+
+def needed_libraries(library):
+    if shutil.which("readelf") is None:
+        pytest.skip("readelf is not installed")
+    dynamic = checked("readelf", "--dynamic", library).stdout
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", dynamic)
+
+
+def owning_package(name):
+    """The Debian package that holds a shared library, or None for one of ours (or one dpkg does not know)."""
+    found = subprocess.run(["dpkg", "-S", f"*/{name}"], capture_output=True, text=True, check=False)
+    if found.returncode != 0:
+        return None
+    return found.stdout.split(":", 1)[0].split(",")[0].strip()
 
 
 def clean_environment():

@@ -115,3 +115,26 @@ def test_iterations_stop_early_only_after_a_whole_round_that_changes_nothing(ite
         expected = lookup_oracle(expected, nbrmapc.table("erode"))
     np.testing.assert_array_equal(result, expected)
     assert seen == list(range(1, min(iterations, 4) + 1))
+
+
+LAYOUTS = {
+    "C": lambda b: np.ascontiguousarray(b),
+    "Fortran": lambda b: np.asfortranarray(b),
+    "strided": lambda b: b[::2, ::-1],
+    "uint8": lambda b: b.astype(np.uint8),
+    "3-d C": lambda b: np.ascontiguousarray(b.reshape(b.shape[0], -1, 2)),
+    "3-d Fortran": lambda b: np.asfortranarray(b.reshape(b.shape[0], -1, 2)),
+}
+
+
+OPTIONS = {"plain": {}, "border": {"border": True}, "planes": {"planes": True}}
+
+
+@pytest.mark.parametrize("options", OPTIONS.values(), ids=OPTIONS.keys())
+@pytest.mark.parametrize("layout", LAYOUTS)
+def test_an_image_the_tables_leave_alone_is_stable_after_zero_rounds_in_every_layout(rng, layout, options):
+    image = LAYOUTS[layout](rng.random((12, 16)) < 0.5)
+    copy_centre = (np.arange(512) & 16) != 0
+    result, rounds = nbrmapc.apply(image, [copy_centre, copy_centre], None, **options)
+    assert rounds == 0
+    np.testing.assert_array_equal(result, np.asarray(image) != 0)
