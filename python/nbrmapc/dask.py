@@ -20,13 +20,14 @@ needs dask; ``import nbrmapc`` alone does not.
 """
 
 import functools
+import hashlib
 import math
 
 import dask
 import dask.array as da
 import numpy as np
 
-from ._apply import CycleError, _check_iterations, _digest, _logical_tables
+from ._apply import CycleError, _check_iterations, _logical_tables
 from ._lookup import _as_table, lookup_prepared
 
 __all__ = ["apply", "lookup", "store_passes", "store_until_stable"]
@@ -36,6 +37,11 @@ __all__ = ["apply", "lookup", "store_passes", "store_until_stable"]
 # stays short.
 _MARGIN_FRACTION = 32
 _MAX_STABLE_PASSES = 64
+
+
+def _digest(chunk):
+    """The chunk's pixels packed to bits in C order and hashed; equal chunks, equal digests."""
+    return hashlib.blake2b(np.packbits(chunk, axis=None), digest_size=16).digest()
 
 
 def _as_image(array):
