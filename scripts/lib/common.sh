@@ -7,7 +7,7 @@ build_dir=${NBRMAPC_BUILD_DIR:-"$repo_root/build"}
 # Everything the build and the tests need, all from Debian's archive.
 debian_packages=(
     cmake make g++ binutils
-    libtbb-dev libboost-dev
+    libtbb-dev libboost-dev libhwy-dev
     libgtest-dev libgmock-dev valgrind
     clang-format
     python3-dev python3-numpy pybind11-dev
@@ -15,6 +15,8 @@ debian_packages=(
 )
 # What the benchmarks need on top of that.
 bench_packages=(libbenchmark-dev)
+# What the fuzzer needs on top of that: clang with libFuzzer and its sanitizer runtimes.
+fuzz_packages=(clang-14 libclang-rt-14-dev)
 
 # Extra options for the configure step, set by a script before it builds.
 cmake_options=()
