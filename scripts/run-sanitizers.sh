@@ -6,7 +6,9 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
 build_dir=${NBRMAPC_SANITIZE_BUILD_DIR:-"$repo_root/build-sanitize"}
-cmake_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DNBRMAPC_SANITIZE=address,undefined)
+# -O1 and line tables only: reports keep their file and line, and the build takes half the time.
+cmake_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1"
+               -DNBRMAPC_SANITIZE=address,undefined)
 
 ensure_packages
 configure_and_build
