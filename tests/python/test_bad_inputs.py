@@ -63,14 +63,21 @@ def set_pixels(image):
     return image != 0
 
 
+def result_or_error(call, error):
+    """The call's result, or None once it has raised `error` (None: it must not raise)."""
+    if error is None:
+        return call()
+    with pytest.raises(error):
+        call()
+    return None
+
+
 @pytest.mark.parametrize("make, error", IMAGES.values(), ids=IMAGES.keys())
 def test_an_image_gives_its_error_or_the_oracles_result(tmp_path, make, error):
     image = make(tmp_path)
-    if error is not None:
-        with pytest.raises(error):
-            nbrmapc.lookup(image, TABLE)
+    result = result_or_error(lambda: nbrmapc.lookup(image, TABLE), error)
+    if result is None:
         return
-    result = nbrmapc.lookup(image, TABLE)
     assert isinstance(result, np.ndarray)
     np.testing.assert_array_equal(result, lookup_oracle(set_pixels(image), TABLE))
 
@@ -111,11 +118,9 @@ TABLES = {
 @pytest.mark.parametrize("make, error", TABLES.values(), ids=TABLES.keys())
 def test_a_table_gives_its_error_or_the_oracles_result(tmp_path, make, error):
     lut = make(tmp_path)
-    if error is not None:
-        with pytest.raises(error):
-            nbrmapc.lookup(BITS, lut)
+    result = result_or_error(lambda: nbrmapc.lookup(BITS, lut), error)
+    if result is None:
         return
-    result = nbrmapc.lookup(BITS, lut)
     table = np.asarray(lut).reshape(-1)  # the entries in C order
     if table.dtype == np.bool_:
         assert set(np.unique(result.view(np.uint8))) <= {0, 1}  # a logical result holds 0 and 1 only
@@ -139,11 +144,9 @@ CALLS = {
 
 @pytest.mark.parametrize("inputs, error", CALLS.values(), ids=CALLS.keys())
 def test_a_raw_call_gives_its_error_or_the_oracles_result(inputs, error):
-    if error is not None:
-        with pytest.raises(error):
-            nbrmapc.call(*inputs)
+    result = result_or_error(lambda: nbrmapc.call(*inputs), error)
+    if result is None:
         return
     image, table = inputs
-    result = nbrmapc.call(image, table)
     expected = lookup_oracle(set_pixels(image), table)
     np.testing.assert_array_equal(result, expected.reshape(result.shape, order="F"))
