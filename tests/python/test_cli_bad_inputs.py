@@ -127,7 +127,10 @@ def test_an_unwritable_folder_is_one_error_line_and_gets_no_file(scene):
 
 # Runs the command with OUTPUT's folder on a 16 KiB tmpfs of its own mount namespace, then lists
 # the folder; the paths arrive as arguments, never inside the shell text.
-FULL_DISK = 'dir=$1; shift; mount -t tmpfs -o size=16k tmpfs "$dir" || exit 99; "$@"; code=$?; ls -A "$dir"; exit $code'
+FULL_DISK = (
+    'dir=$1; shift; mount -t tmpfs -o size=16k tmpfs "$dir" || exit 99; '
+    '"$@"; code=$?; ls -A "$dir"; exit $code'
+)
 
 
 def test_a_full_disk_is_one_error_line_and_leaves_no_partial_file(tmp_path):
@@ -137,7 +140,8 @@ def test_a_full_disk_is_one_error_line_and_leaves_no_partial_file(tmp_path):
     Image.fromarray(noise).save(tmp_path / "noise.png")
     small = tmp_path / "small"
     small.mkdir()
-    command = [sys.executable, "-m", "nbrmapc", "apply", tmp_path / "noise.png", small / "out.npy", "--table", "erode"]
+    output = small / "out.npy"
+    command = [sys.executable, "-m", "nbrmapc", "apply", tmp_path / "noise.png", output, "--table", "erode"]
     done = subprocess.run(
         ["unshare", "--mount", "sh", "-c", FULL_DISK, "sh", small, *map(str, command)],
         capture_output=True,
