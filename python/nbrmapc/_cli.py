@@ -72,7 +72,7 @@ def _threshold(text):
     try:
         value = float(text)
     except ValueError:
-        raise argparse.ArgumentTypeError(f"{text!r} is neither a number nor 'otsu'") from None
+        raise argparse.ArgumentTypeError(f"{text!r} is not a number (nor 'otsu')") from None
     if not 0.0 <= value <= 1.0:
         raise argparse.ArgumentTypeError(f"{text} is not between 0 and 1")
     return value

@@ -35,8 +35,8 @@ def resolve(lut):
         from ._tables import table
 
         return table(lut)
-    if isinstance(lut, (np.ndarray, list, tuple)) or hasattr(lut, "__array__"):
-        return lut
+    if isinstance(lut, (np.ndarray, list, tuple, numbers.Number)) or hasattr(lut, "__array__"):
+        return lut  # a number is a table of one entry, whose length the plug-in refuses
     hint = "; make_lut builds a table from a function" if callable(lut) else ""
     raise TypeError(f"lut must be {_ACCEPTED}, not {type(lut).__name__}{hint}")
 

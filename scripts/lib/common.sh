@@ -17,6 +17,8 @@ debian_packages=(
 )
 # What the benchmarks need on top of that.
 bench_packages=(libbenchmark-dev)
+# What the fuzzer needs on top of that: clang with libFuzzer and its sanitizer runtimes.
+fuzz_packages=(clang-14 libclang-rt-14-dev)
 
 # Extra options for the configure step, set by a script before it builds.
 cmake_options=()

@@ -110,4 +110,4 @@ def test_iterations_counts_whole_rounds_of_a_sequence(tmp_path):
 def test_a_threshold_that_is_neither_a_number_nor_otsu_is_a_usage_error(tmp_path):
     done = run("apply", tmp_path / "in.png", tmp_path / "out.png", "--table", "erode", "--threshold", "mean")
     assert done.returncode == 2
-    assert "argument --threshold: 'mean' is neither a number nor 'otsu'" in done.stderr
+    assert "argument --threshold: 'mean' is not a number (nor 'otsu')" in done.stderr
