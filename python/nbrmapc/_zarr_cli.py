@@ -129,6 +129,9 @@ def run(args, lut, numeric, error, cycle_message):
 
     if not (is_store(args.input) and is_store(args.output)):
         raise error("a Zarr store is read into and written from another: name both INPUT and OUTPUT *.zarr")
+    for option, given in (("--invert", args.invert), ("--max-pixels", args.max_pixels is not None)):
+        if given:
+            raise error(f"{option} is for pictures; a Zarr store holds its bool pixels as they are")
     source_path = os.path.abspath(args.input)
     target = os.path.abspath(args.output)
     if source_path == target:

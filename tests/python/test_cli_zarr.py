@@ -98,12 +98,18 @@ def test_a_failure_leaves_the_output_as_it_was(tmp_path, image, make, options, w
 
 @pytest.mark.parametrize(
     "output, words",
-    [("out.png", "name both"), ("in.zarr", "OUTPUT is INPUT")],
+    [
+        ("out.png", "name both"),
+        ("in.zarr", "OUTPUT is INPUT"),
+        ("out.zarr --invert", "--invert is for pictures"),
+        ("out.zarr --max-pixels 10", "--max-pixels is for pictures"),
+    ],
 )
 def test_stores_in_and_out(tmp_path, image, output, words):
-    done = run("apply", store(tmp_path / "in.zarr", image), tmp_path / output, "--table", "erode")
+    output, *options = output.split()
+    done = run("apply", store(tmp_path / "in.zarr", image), tmp_path / output, "--table", "erode", *options)
     assert done.returncode == 1 and words in done.stderr
-    assert not (tmp_path / "out.png").exists()
+    assert not (tmp_path / "out.png").exists() and not (tmp_path / "out.zarr").exists()
 
 
 def test_scheduler_is_for_stores(tmp_path):
