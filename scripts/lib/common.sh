@@ -13,8 +13,9 @@ debian_packages=(
     python3-dev python3-numpy pybind11-dev
     python3-pil python3-tqdm python3-scipy python3-pytest
 )
-# What the benchmarks need on top of that.
-bench_packages=(libbenchmark-dev)
+# What the benchmarks need on top of that: Google Benchmark, Highway to force the
+# plug-in's vector targets, OpenCV to compare with, and matplotlib to draw the figures.
+bench_packages=(libbenchmark-dev libhwy-dev python3-opencv python3-matplotlib)
 
 # Extra options for the configure step, set by a script before it builds.
 cmake_options=()
