@@ -23,7 +23,7 @@ def random_image(side, rng):
 
 
 def blob_image(side, rng):
-    """Filled discs of radius 4 to 60 at random until about 40% of the pixels are set, like the C++ program's."""
+    """Filled discs of radius 4 to 60 at random until about 40% of the pixels are set, as in the C++ side."""
     canvas = np.zeros((side, side), dtype=np.uint8)
     while np.count_nonzero(canvas) < 0.4 * side * side:
         for _ in range(max(1, side * side // 20000)):
@@ -50,8 +50,9 @@ def compare_erosion(side, name, image, repeats):
             raise SystemExit(f"nbrmapc and cv2.erode disagree on the {side}x{side} {name} image")
         t_ours = best_seconds(lambda: nbrmapc.apply(image, "erode"), repeats)
     t_cv2 = best_seconds(lambda: cv2_erode(pixels), repeats)
-    print(f"erode {side}x{side} {name:<7} nbrmapc {t_ours * 1e3:9.2f} ms   cv2 {t_cv2 * 1e3:9.2f} ms   "
-          f"nbrmapc/cv2 {t_ours / t_cv2:6.2f}")
+    label = f"erode {side}x{side} {name}"
+    times = f"nbrmapc {t_ours * 1e3:9.2f} ms   cv2 {t_cv2 * 1e3:9.2f} ms"
+    print(f"{label:<26} {times}   nbrmapc/cv2 {t_ours / t_cv2:6.2f}")
     return {"side": side, "pixels": name, "nbrmapc_seconds": t_ours, "cv2_seconds": t_cv2}
 
 
@@ -68,7 +69,9 @@ def call_costs(host_call):
     costs = {}
     for layout, pixels in layouts.items():
         seconds = per_call_seconds(lambda: nbrmapc.lookup(pixels, life))
-        extra = "" if host_call is None else f", {(seconds - host_call) * 1e6:.2f} us more than the C++ host's call"
+        extra = ""
+        if host_call is not None:
+            extra = f", {(seconds - host_call) * 1e6:.2f} us more than the C++ host's call"
         print(f"lookup 16x16 {layout:<8} {seconds * 1e6:6.2f} us per call{extra}")
         costs[layout] = seconds
     return costs
