@@ -130,6 +130,14 @@ hvArray* hvCreateNumericArray(std::uint64_t ndim, const std::uint64_t* dims, hvC
     if (complexity != hvREAL) {
         throw hv::Error("hv:create:complexUnsupported", "This host stores real arrays only.");
     }
+    // Any other id would give an array of opaque elements that looks like a result.
+    if (classId < hvDOUBLE_CLASS || classId > hvUINT64_CLASS) {
+        throw hv::Error("hv:create:notNumericClass",
+                        "Cannot create a numeric array of class id " +
+                            std::to_string(static_cast<std::int32_t>(classId)) +
+                            ": the numeric classes are double, single, int8, uint8, int16, uint16, int32, "
+                            "uint32, int64 and uint64.");
+    }
     return hvArrayFactory::create(ndim, dims, classId);
 }
 

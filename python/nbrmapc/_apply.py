@@ -59,10 +59,12 @@ def apply(image, lut, iterations=1, *, progress=None):
     lut : array_like or str
         A bool table of 16 or 512 entries, or the name of a table from `tables`.
     iterations : int or None, optional
-        How many passes to make (0 returns the image as bool). None repeats
-        until a pass changes nothing.
+        How many passes to make at most (0 returns the image as bool): the
+        passes stop early, with the same result, once a pass changes
+        nothing. None repeats until a pass changes nothing.
     progress : callable, optional
-        Called after every pass with the number of passes made so far.
+        Called after every pass with the number of passes made so far, so
+        its last call tells how many passes were made.
 
     Returns
     -------
@@ -110,7 +112,11 @@ def apply(image, lut, iterations=1, *, progress=None):
     if iterations == 0:
         return current.copy()
     for done in range(1, iterations + 1):
-        current = lookup(current, table)
+        following = lookup(current, table)
         if progress is not None:
             progress(done)
+        stable = np.array_equal(following, current)
+        current = following
+        if stable:  # every later pass would give this same image again
+            break
     return current

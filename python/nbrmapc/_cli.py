@@ -3,7 +3,9 @@
 import argparse
 import contextlib
 import os
+import signal
 import sys
+import threading
 
 import numpy as np
 
@@ -23,6 +25,38 @@ _FAILURE = 1
 
 class CommandError(Exception):
     """A failure the user can act on; its text is the whole error line."""
+
+
+class _Stopped(BaseException):
+    """A signal that ends the run; raised where the program is, so every cleanup on the way out runs."""
+
+    def __init__(self, number):
+        super().__init__(number)
+        self.number = number
+
+
+def _stop(number, frame):
+    raise _Stopped(number)
+
+
+@contextlib.contextmanager
+def _signals_unwind():
+    """SIGINT and SIGTERM raise `_Stopped` while the body runs (only the main thread may set handlers)."""
+    if threading.current_thread() is not threading.main_thread():
+        yield
+        return
+    previous = {number: signal.signal(number, _stop) for number in (signal.SIGINT, signal.SIGTERM)}
+    try:
+        yield
+    finally:
+        for number, handler in previous.items():
+            signal.signal(number, handler)
+
+
+def _end_by_signal(number):
+    """Ends the process by the signal with its default action, so the parent sees why it ended."""
+    signal.signal(number, signal.SIG_DFL)
+    signal.raise_signal(number)
 
 
 class _Parser(argparse.ArgumentParser):
@@ -49,6 +83,16 @@ def _passes(text):
         raise argparse.ArgumentTypeError(f"{text!r} is not a whole number") from None
     if value < 0:
         raise argparse.ArgumentTypeError(f"{text} is negative")
+    return value
+
+
+def _pixel_count(text):
+    try:
+        value = int(text)
+    except ValueError:
+        value = 0
+    if value < 1:
+        raise argparse.ArgumentTypeError(f"{text} is not a positive whole number")
     return value
 
 
@@ -80,6 +124,13 @@ def _add_apply(commands):
         help="grey level, as a fraction of full scale, from which a pixel is set (default 0.5)",
     )
     parser.add_argument("--invert", action="store_true", help="dark pixels are set (as for scanned text)")
+    parser.add_argument(
+        "--max-pixels",
+        metavar="N",
+        type=_pixel_count,
+        default=None,
+        help="largest picture to read, in pixels (default: Pillow's decompression-bomb limit)",
+    )
     parser.add_argument("--quiet", action="store_true", help="no progress bar or summary")
 
 
@@ -122,10 +173,12 @@ def _read_table(args):
 def _read_image(args):
     from PIL import UnidentifiedImageError
 
-    from ._images import read_binary
+    from ._images import TooManyPixels, read_binary
 
     try:
-        return read_binary(args.input, args.threshold, args.invert)
+        return read_binary(args.input, args.threshold, args.invert, args.max_pixels)
+    except TooManyPixels as error:
+        raise CommandError(f"{error}; pass --max-pixels {error.pixels} or more to read it") from None
     except UnidentifiedImageError:
         raise CommandError(f"{args.input!r} is not an image that Pillow can read") from None
     except OSError as error:
@@ -155,12 +208,23 @@ def _run_apply(args):
     if numeric:
         result = lookup(pixels, lut)
     else:
+        made = 0
+
+        def count(done):
+            nonlocal made
+            made = done
+            if progress is not None:
+                progress(done)
+
         with _progress_bar(args, iterations) as progress:
-            result = apply(pixels, lut, iterations, progress=progress)
+            result = apply(pixels, lut, iterations, progress=count)
+        passes = None
         if iterations is None:
             result, passes = result
-            if not args.quiet:
-                print(f"stable after {passes} pass{'' if passes == 1 else 'es'}")
+        elif made < iterations:  # pass `made` changed nothing, so the rest were not run
+            passes = made - 1
+        if passes is not None and not args.quiet:
+            print(f"stable after {passes} pass{'' if passes == 1 else 'es'}")
     try:
         write_atomically(args.output, lambda file: write(file, result, args.invert))
     except OSError as error:
@@ -190,8 +254,8 @@ _COMMANDS = {"apply": _run_apply, "tables": _run_tables, "info": _run_info}
 def _error_line(error):
     if isinstance(error, HostError):
         return f"{error.identifier}: {error}"
-    if isinstance(error, KeyboardInterrupt):
-        return "interrupted"
+    if isinstance(error, _Stopped):
+        return f"stopped by {signal.Signals(error.number).name}"
     if isinstance(error, (CommandError, ValueError, TypeError, RuntimeError)):
         return str(error)
     return f"unexpected {type(error).__name__}: {error}"
@@ -204,7 +268,11 @@ def main(argv=None):
     except SystemExit as stop:
         return stop.code
     try:
-        return _COMMANDS[args.command](args)
-    except (Exception, KeyboardInterrupt) as error:
+        with _signals_unwind():
+            return _COMMANDS[args.command](args)
+    except (Exception, _Stopped) as error:
         print(f"{_PROG}: error: {_error_line(error)}", file=sys.stderr)
+        if isinstance(error, _Stopped):
+            sys.stderr.flush()
+            _end_by_signal(error.number)
         return _FAILURE

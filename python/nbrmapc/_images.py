@@ -1,5 +1,6 @@
 """Reading images as binary arrays and writing binary arrays as images, through Pillow."""
 
+import contextlib
 import os
 
 import numpy as np
@@ -35,12 +36,37 @@ def binarise(image, threshold=0.5, invert=False):
     return ~pixels if invert else pixels
 
 
-def read_binary(path, threshold=0.5, invert=False):
+class TooManyPixels(ValueError):
+    """A picture larger than the caller allows, found from its header before any pixel is decoded."""
+
+    def __init__(self, path, pixels, limit):
+        super().__init__(f"{path!r} has {pixels} pixels, more than the limit of {limit}")
+        self.path, self.pixels, self.limit = path, pixels, limit
+
+
+@contextlib.contextmanager
+def _own_size_check():
+    # Pillow's check warns in one size band and raises in the next; the caller's limit replaces it.
+    saved = Image.MAX_IMAGE_PIXELS
+    Image.MAX_IMAGE_PIXELS = None
+    try:
+        yield
+    finally:
+        Image.MAX_IMAGE_PIXELS = saved
+
+
+def read_binary(path, threshold=0.5, invert=False, max_pixels=None):
     """Read the first frame of an image file as a 2-d bool array; see `binarise`.
 
+    A picture of more than `max_pixels` pixels (default: Pillow's limit,
+    ``PIL.Image.MAX_IMAGE_PIXELS``) raises TooManyPixels before it is decoded.
     Raises OSError if the file cannot be read, PIL.UnidentifiedImageError if it is not an image.
     """
-    with Image.open(path) as image:
+    limit = Image.MAX_IMAGE_PIXELS if max_pixels is None else max_pixels
+    with _own_size_check(), Image.open(path) as image:
+        pixels = image.size[0] * image.size[1]
+        if limit is not None and pixels > limit:
+            raise TooManyPixels(path, pixels, limit)
         image.load()
         return binarise(image, threshold, invert)
 

@@ -50,7 +50,8 @@ def _as_pixels(image):
         )
     if image.ndim == 2 and image.flags.c_contiguous and not image.flags.f_contiguous:
         return np.not_equal(image, 0).T, True
-    return np.not_equal(image, 0, order="F"), False
+    # A ufunc gives a 0-d input back as a scalar, which is no array to lend to the host.
+    return np.asarray(np.not_equal(image, 0, order="F")), False
 
 
 def lookup(image, lut):
@@ -138,8 +139,10 @@ def call(*inputs, nargout=1):
 
     Every input is handed over as a host array: a column-major copy is made
     only if it is not Fortran-contiguous already, and its dtype must have a
-    host class. Nothing else is checked or converted, so every error of the
-    plug-in can be reached.
+    host class. The plug-in reads an image as one byte per pixel, so where
+    exactly two inputs are given the first must be bool (`lookup` takes any
+    numeric image). Nothing else is checked or converted, so every error of
+    the plug-in can be reached.
 
     Parameters
     ----------
@@ -162,7 +165,8 @@ def call(*inputs, nargout=1):
     ModuleError
         For the plug-in's errors, for example ``"raskit:nbrmapc:invalidNumInputs"``.
     TypeError
-        If an input's dtype has no host class, or `nargout` is not an integer.
+        If an input's dtype has no host class, the image of a two-input call
+        is not bool, or `nargout` is not an integer.
     ValueError
         If `nargout` is negative.
 
@@ -185,5 +189,10 @@ def call(*inputs, nargout=1):
         array = np.asarray(value)
         dtype = _host_dtype(array.dtype, f"input {position}")
         arrays.append(np.require(array, dtype=dtype, requirements=["F", "A"]))
+    if len(arrays) == 2 and arrays[0].dtype != np.bool_:
+        raise TypeError(
+            f"input 0, the image, has dtype {arrays[0].dtype}; the plug-in reads an image as one byte "
+            "per pixel, so pass a bool image, or use nbrmapc.lookup, which takes any numeric image"
+        )
     outputs = plugin().call(int(nargout), arrays)
     return outputs[0] if nargout <= 1 else tuple(outputs)

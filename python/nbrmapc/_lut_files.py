@@ -2,6 +2,13 @@
 
 import numpy as np
 
+from . import _host
+
+_HOST_DTYPES = frozenset(np.dtype(name) for name in _host.HOST_DTYPES)
+
+# What every zip file, and so every .npz archive, starts with.
+_ZIP_MAGIC = b"PK\x03\x04"
+
 
 def _numbers(text, path):
     tokens = []
@@ -16,6 +23,16 @@ def _numbers(text, path):
     return np.array(values, dtype=np.float64)
 
 
+def _npy_table(path):
+    try:
+        table = np.load(path, allow_pickle=False)
+    except ValueError as error:
+        raise ValueError(f"{path!r} is not a .npy table: {error}") from None
+    if table.dtype.newbyteorder("=") not in _HOST_DTYPES:
+        raise ValueError(f"{path!r} holds a {table.dtype} table; use one of {', '.join(_host.HOST_DTYPES)}")
+    return table
+
+
 def read_lut(path):
     """Read a table from a file.
 
@@ -25,13 +42,17 @@ def read_lut(path):
     table; any other numbers make a float64 table. The length is not checked
     here: the plug-in checks it.
 
-    Raises OSError if the file cannot be read, ValueError if it holds no table.
+    Raises OSError if the file cannot be read, ValueError if it holds no table
+    (an .npz archive, or an array of a dtype no table can have, among others).
     """
+    with open(path, "rb") as file:
+        if file.read(len(_ZIP_MAGIC)) == _ZIP_MAGIC:
+            raise ValueError(
+                f"{path!r} is an .npz archive of arrays, not one table; "
+                "save the table alone to a .npy file with numpy.save"
+            )
     if path.lower().endswith(".npy"):
-        try:
-            return np.load(path, allow_pickle=False)
-        except ValueError as error:
-            raise ValueError(f"{path!r} is not a .npy table: {error}") from None
+        return _npy_table(path)
     with open(path, encoding="utf-8") as file:
         try:
             text = file.read()

@@ -1,6 +1,8 @@
 // Borrowing NumPy memory for the host, and handing host memory to NumPy.
 #include "host_buffers.hpp"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,35 @@ std::vector<std::uint64_t> hostDims(const py::array& array) {
         dims.push_back(static_cast<std::uint64_t>(array.shape(k)));
     }
     return dims;
+}
+
+std::string shapeText(const std::vector<std::uint64_t>& dims) {
+    std::string text = "(";
+    for (std::size_t k = 0; k < dims.size(); ++k) {
+        text += (k == 0 ? "" : ", ") + std::to_string(dims[k]);
+    }
+    return text + (dims.size() == 1 ? ",)" : ")");
+}
+
+// Fortran strides in bytes. NumPy holds an array only while its itemsize times
+// the product of its non-zero dimensions fits in a signed size, zero-size
+// arrays included; every stride is at most that product, so none overflows.
+std::vector<py::ssize_t> fortranStrides(const std::vector<std::uint64_t>& dims, const py::dtype& dtype) {
+    constexpr auto kLimit = static_cast<std::uint64_t>(std::numeric_limits<py::ssize_t>::max());
+    std::uint64_t extent = static_cast<std::uint64_t>(dtype.itemsize());
+    for (std::uint64_t dim : dims) {
+        if (dim != 0 && (__builtin_mul_overflow(extent, dim, &extent) || extent > kLimit)) {
+            throw py::value_error("the result, of shape " + shapeText(dims) + " and dtype " +
+                                  dtype.attr("name").cast<std::string>() + ", is too large for NumPy");
+        }
+    }
+    std::vector<py::ssize_t> strides;
+    std::uint64_t stride = static_cast<std::uint64_t>(dtype.itemsize());
+    for (std::uint64_t dim : dims) {
+        strides.push_back(static_cast<py::ssize_t>(stride));
+        stride *= dim;  // at most extent, or 0 from a zero dimension on
+    }
+    return strides;
 }
 
 }  // namespace
@@ -46,14 +77,10 @@ py::object ndarrayOverHostArray(hv::ArrayPtr array) {
         return py::none();
     }
     const py::dtype dtype = dtypeOfClass(array->get_class_id());
-    std::vector<py::ssize_t> shape;
-    std::vector<py::ssize_t> strides;
-    py::ssize_t stride = dtype.itemsize();
-    for (std::uint64_t k = 0; k < array->get_number_of_dimensions(); ++k) {
-        shape.push_back(static_cast<py::ssize_t>(array->get_dimensions()[k]));
-        strides.push_back(stride);
-        stride *= shape.back();
-    }
+    const std::uint64_t* first = array->get_dimensions();
+    const std::vector<std::uint64_t> dims(first, first + array->get_number_of_dimensions());
+    const std::vector<py::ssize_t> strides = fortranStrides(dims, dtype);
+    const std::vector<py::ssize_t> shape(dims.begin(), dims.end());
     void* data = array->get_pdata();
     if (data == nullptr) {
         return py::array(dtype, shape, strides);

@@ -71,7 +71,7 @@ const ShapeCase kShapes[] = {
     {"FourDLeadingOnes", {1, 1, 1, 7}, {1, 1, 1, 7}, 7, 7},
 };
 
-const hvClassID kShapeClasses[] = {hvLOGICAL_CLASS, hvDOUBLE_CLASS, hvINT16_CLASS, hvClassID{40}};
+const hvClassID kShapeClasses[] = {hvLOGICAL_CLASS, hvDOUBLE_CLASS, hvINT16_CLASS, hvUINT64_CLASS};
 
 class ArrayShape : public ::testing::TestWithParam<std::tuple<ShapeCase, hvClassID>> {};
 
@@ -143,7 +143,10 @@ TEST_P(ArrayClass, TableGivesSizeAndName) {
     EXPECT_EQ(hv::className(GetParam().classId), GetParam().name);
 }
 
-TEST_P(ArrayClass, NewArrayIsZeroedAndWholeElementsWide) {
+// Only the host's own classes can be created; the others stay names and sizes for handles.
+class NewArrayClass : public ArrayClass {};
+
+TEST_P(NewArrayClass, IsZeroedAndWholeElementsWide) {
     const Dims dims = {7, 5};
     const std::size_t bytes = 35 * GetParam().bytes;
     dirtyFreedBlock(bytes);
@@ -165,6 +168,29 @@ std::string classCaseName(const ::testing::TestParamInfo<ClassCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, ArrayClass, ::testing::ValuesIn(kClasses), classCaseName);
+INSTANTIATE_TEST_SUITE_P(Classes, NewArrayClass, ::testing::ValuesIn(kClasses, kClasses + 11), classCaseName);
+
+// The numeric create makes the ten numeric classes (double to uint64) only: any other id,
+// logical included, would be an array the host has no element type for.
+class NotNumericClass : public ::testing::TestWithParam<std::int32_t> {};
+
+TEST_P(NotNumericClass, IsRefusedByTheNumericCreateAndCreatesNothing) {
+    const std::uint64_t dims[] = {3, 4};
+    const std::uint64_t live = hv::liveArrayCount();
+    const std::uint64_t created = hv::createdArrayCount();
+    const auto error = hv_test::thrownBy<hv::Error>(
+        [&] { hv::ArrayPtr(hvCreateNumericArray(2, dims, hvClassID{GetParam()}, hvREAL)); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->identifier(), "hv:create:notNumericClass");
+    EXPECT_THAT(error->what(), ::testing::HasSubstr("class id " + std::to_string(GetParam()) + ":"));
+    EXPECT_EQ(hv::liveArrayCount(), live);
+    EXPECT_EQ(hv::createdArrayCount(), created);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, NotNumericClass,
+                         ::testing::Values(0, 1, 2, hvLOGICAL_CLASS, 4, 5, 16, 17, 40, -1,
+                                           std::numeric_limits<std::int32_t>::min(),
+                                           std::numeric_limits<std::int32_t>::max()));
 
 // ---- Class ids: inline or out of line -------------------------------------------------------
 
@@ -188,9 +214,16 @@ const ClassIdCase kClassIds[] = {
 
 class ArrayClassId : public ::testing::TestWithParam<ClassIdCase> {};
 
+// Any stored id can come from borrowing; creating takes the host's own classes only.
+hv::ArrayPtr handleOfClass(hvClassID stored) {
+    static std::uint64_t memory[4];
+    const std::uint64_t dims[] = {2, 2};
+    return hv::borrowArray(memory, stored, 2, dims);
+}
+
 TEST_P(ArrayClassId, IsAnsweredInlineUpToSixteen) {
     const hvClassID stored{GetParam().stored};
-    const hv::ArrayPtr a = makeArray(stored, {2, 2});
+    const hv::ArrayPtr a = handleOfClass(stored);
     const int lookupsBefore = outOfLineClassLookups;
     EXPECT_EQ(a->get_class_id(), stored);
     EXPECT_EQ(outOfLineClassLookups - lookupsBefore, GetParam().outOfLine ? 1 : 0);
@@ -198,7 +231,7 @@ TEST_P(ArrayClassId, IsAnsweredInlineUpToSixteen) {
 
 TEST_P(ArrayClassId, HostLookupKeepsTheStoredId) {
     const hvClassID stored{GetParam().stored};
-    EXPECT_EQ(makeArray(stored, {1, 3})->_get_class_id_non_trivial(), stored);
+    EXPECT_EQ(handleOfClass(stored)->_get_class_id_non_trivial(), stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(ClassIds, ArrayClassId, ::testing::ValuesIn(kClassIds));

@@ -28,6 +28,16 @@ def test_a_table_array_and_a_non_bool_image_are_accepted(rng):
     np.testing.assert_array_equal(nbrmapc.apply(image, table, 2), oracle_passes(image != 0, table, 2))
 
 
+@pytest.mark.parametrize("iterations", [0, 1, 3, None])
+@pytest.mark.parametrize("image", [True, 1.0, np.array(2, dtype=np.uint8), np.array(0.0)], ids=repr)
+def test_a_0d_image_gives_a_0d_array(image, iterations):
+    outcome = nbrmapc.apply(image, "dilate", iterations)
+    result = outcome[0] if iterations is None else outcome
+    assert isinstance(result, np.ndarray)
+    assert result.shape == () and result.dtype == np.bool_
+    assert bool(result) == bool(image)  # a lone pixel keeps its value under dilation
+
+
 def square(side, margin):
     image = np.zeros((side + 2 * margin,) * 2, dtype=bool)
     image[margin:-margin, margin:-margin] = True
@@ -68,6 +78,18 @@ def test_progress_is_told_every_pass():
     seen.clear()
     nbrmapc.apply(square(5, 1), "erode", None, progress=seen.append)
     assert seen == [1, 2, 3, 4]  # three that changed the image, one that found it stable
+
+
+@pytest.mark.parametrize(
+    "image, name, changing",
+    [(square(5, 1), "erode", 3), (square(1, 3), "dilate", 3), (np.zeros((4, 4), dtype=bool), "erode", 0)],
+    ids=["erode a square away", "dilate a pixel to the border", "already stable"],
+)
+def test_a_count_of_passes_stops_at_the_first_pass_that_changes_nothing(image, name, changing):
+    seen = []
+    result = nbrmapc.apply(image, name, 10**30, progress=seen.append)
+    assert seen == list(range(1, changing + 2))  # the passes that changed it, and one that did not
+    np.testing.assert_array_equal(result, oracle_passes(image, nbrmapc.table(name), changing))
 
 
 def test_an_image_that_cycles_is_reported_instead_of_looping_forever():

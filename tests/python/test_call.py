@@ -26,6 +26,21 @@ def test_a_table_of_the_wrong_length_is_the_modules_error():
     assert caught.value.identifier == "raskit:nbrmap:invalidLUTLength"
 
 
+@pytest.mark.parametrize("dtype", ["float64", "float32", "uint8", "int64"])
+def test_an_image_that_is_not_bool_is_refused_with_a_pointer_to_lookup(dtype):
+    image = np.eye(3, dtype=dtype)  # 1.0 is no set byte: read as bytes, this image would be wrong
+    with pytest.raises(TypeError, match=rf"^input 0, the image, has dtype {dtype}; .*nbrmapc\.lookup"):
+        nbrmapc.call(image, LUT)
+
+
+@pytest.mark.parametrize("count", [1, 3])
+def test_a_non_bool_image_still_reaches_the_modules_input_count_check(count):
+    inputs = [np.eye(3), LUT, LUT][:count]
+    with pytest.raises(nbrmapc.ModuleError) as caught:
+        nbrmapc.call(*inputs)
+    assert caught.value.identifier == "raskit:nbrmapc:invalidNumInputs"
+
+
 @pytest.mark.parametrize(
     "shape, host_shape",
     [((), (1, 1)), ((5,), (5, 1)), ((1, 5), (1, 5)), ((3, 4, 2), (3, 4, 2))],

@@ -4,8 +4,11 @@ import os
 import pathlib
 import pty
 import re
+import signal
+import struct
 import subprocess
 import sys
+import zlib
 
 import numpy as np
 import pytest
@@ -120,6 +123,18 @@ def test_iterations_and_until_stable(tmp_path, picture):
     np.testing.assert_array_equal(read_bits(stable, invert=True), image)
 
 
+def test_a_huge_count_of_passes_stops_once_the_image_is_stable_and_says_so(tmp_path, picture):
+    source, dark = picture
+    output = tmp_path / "out.png"
+    done = run("apply", source, output, "--table", "erode", "--invert", "--iterations", "9" * 23)
+    assert done.returncode == 0
+    passes, image = 0, dark
+    while not np.array_equal(following := lookup_oracle(image, nbrmapc.table("erode")), image):
+        passes, image = passes + 1, following
+    assert done.stdout == f"stable after {passes} passes\n"
+    np.testing.assert_array_equal(read_bits(output, invert=True), image)
+
+
 def test_quiet_says_nothing(tmp_path, picture):
     source, _ = picture
     done = run(
@@ -195,6 +210,16 @@ ERRORS = {
         1,
         r"'.*/notes\.txt' is not a table of numbers",
     ),
+    "npz table": (
+        ["apply", "{src}", "{out}", "--lut", "{tmp}/archive.npy"],
+        1,
+        r"'.*/archive\.npy' is an \.npz archive of arrays, not one table",
+    ),
+    "float16 table": (
+        ["apply", "{src}", "{out}", "--lut", "{tmp}/half.npy"],
+        1,
+        r"'.*/half\.npy' holds a float16 table; use one of bool, float64,",
+    ),
     "numeric result to an image": (
         ["apply", "{src}", "{out}", "--lut", "{tmp}/numeric.npy"],
         1,
@@ -241,6 +266,11 @@ ERRORS = {
         2,
         r"argument --iterations: -1 is negative",
     ),
+    "bad max pixels": (
+        ["apply", "{src}", "{out}", "--table", "erode", "--max-pixels", "0"],
+        2,
+        r"argument --max-pixels: 0 is not a positive whole number",
+    ),
     "no command": ([], 2, r"the following arguments are required: COMMAND"),
     "unknown command": (["thin"], 2, r"argument COMMAND: invalid choice: 'thin'"),
 }
@@ -254,6 +284,9 @@ def test_an_error_is_one_line_with_its_exit_code_and_leaves_the_output_alone(
     (tmp_path / "notes.txt").write_text("not an image, not a table\n")
     (tmp_path / "short.txt").write_text("0 1 " * 7 + "0\n")  # 15 numbers
     np.save(tmp_path / "numeric.npy", np.arange(512, dtype=np.int32))
+    np.save(tmp_path / "half.npy", np.zeros(16, dtype=np.float16))
+    with open(tmp_path / "archive.npy", "wb") as archive:
+        np.savez(archive, np.zeros(16, dtype=bool))
     blinker = np.zeros((5, 5), dtype=bool)
     blinker[2, 1:4] = True
     Image.fromarray(blinker).save(tmp_path / "blinker.png")
@@ -269,6 +302,108 @@ def test_an_error_is_one_line_with_its_exit_code_and_leaves_the_output_alone(
     assert re.search(message, done.stderr), done.stderr
     assert files_in(tmp_path) == before  # no partial or temporary file
     assert output.read_bytes() == b"the previous result"
+
+
+# Runs the command line with one stage replaced by one that says it has begun and then waits on
+# stdin, so that a test can send a signal at exactly that stage.
+STOPPED_AT = """
+import sys
+from nbrmapc import _cli, _images
+
+stage = sys.argv[1]
+
+def wait_here(*args, **kwargs):
+    if stage == "write":
+        args[0].write(b"part of an image")
+        args[0].flush()
+    print(stage, flush=True)
+    sys.stdin.read()
+
+if stage == "write":
+    _images.save_binary = wait_here
+else:
+    _cli.apply = wait_here
+sys.exit(_cli.main(sys.argv[2:]))
+"""
+
+
+@pytest.mark.parametrize("signal_number", [signal.SIGINT, signal.SIGTERM], ids=lambda s: s.name)
+@pytest.mark.parametrize("stage", ["compute", "write"])
+def test_a_signal_leaves_no_partial_file_and_ends_the_process_by_that_signal(
+    tmp_path, picture, stage, signal_number
+):
+    source, _ = picture
+    output = tmp_path / "out.png"
+    output.write_bytes(b"the previous result")
+    before = files_in(tmp_path)
+    args = ["apply", source, output, "--table", "erode", "--iterations", "2"]
+    with subprocess.Popen(
+        [sys.executable, "-c", STOPPED_AT, stage, *map(str, args)],
+        stdin=subprocess.PIPE,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+    ) as process:
+        assert process.stdout.readline() == f"{stage}\n"
+        process.send_signal(signal_number)
+        _, stderr = process.communicate(timeout=120)
+    assert process.returncode == -signal_number
+    assert stderr.count("\n") == 1 and stderr.startswith("nbrmapc: error: "), stderr
+    assert files_in(tmp_path) == before
+    assert output.read_bytes() == b"the previous result"
+
+
+def png_header(width, height):
+    """A 1-bit PNG that states its size and holds no pixels: enough for the size check, cheap to make."""
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 1, 0, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IEND", b"")
+
+
+PILLOWS_LIMIT = Image.MAX_IMAGE_PIXELS
+
+
+@pytest.mark.parametrize(
+    "width, height, options",
+    [
+        (10_000, 10_000, []),  # above Pillow's limit, where it only warns
+        (20_000, 20_000, []),  # above twice the limit, where Pillow refuses
+        (PILLOWS_LIMIT + 1, 1, []),
+        (40, 30, ["--max-pixels", "1199"]),
+    ],
+    ids=["warned", "refused", "one above", "own limit"],
+)
+def test_a_picture_above_max_pixels_is_one_error_line_saying_how_to_raise_it(tmp_path, width, height, options):
+    source = tmp_path / "big.png"
+    source.write_bytes(png_header(width, height))
+    done = run("apply", source, tmp_path / "out.png", "--table", "erode", *options)
+    limit = int(options[1]) if options else PILLOWS_LIMIT
+    assert done.returncode == 1
+    assert done.stderr == (
+        f"nbrmapc: error: {str(source)!r} has {width * height} pixels, more than the limit of {limit}; "
+        f"pass --max-pixels {width * height} or more to read it\n"
+    )
+    assert files_in(tmp_path) == ["big.png"]
+
+
+def test_max_pixels_at_the_pictures_size_reads_it(tmp_path, picture):
+    source, dark = picture
+    output = tmp_path / "out.png"
+    done = run("apply", source, output, "--table", "erode", "--invert", "--max-pixels", dark.size)
+    assert (done.returncode, done.stderr) == (0, "")
+    np.testing.assert_array_equal(read_bits(output, invert=True), lookup_oracle(dark, nbrmapc.table("erode")))
+
+
+def test_a_raised_max_pixels_lets_a_large_picture_through_to_reading_it(tmp_path):
+    source = tmp_path / "big.png"
+    source.write_bytes(png_header(20_000, 20_000))  # no pixel data: reading it must fail, but quietly
+    done = run("apply", source, tmp_path / "out.png", "--table", "erode", "--max-pixels", 400_000_000)
+    assert done.returncode == 1
+    assert done.stderr.startswith(f"nbrmapc: error: cannot read image {str(source)!r}")
+    assert done.stderr.count("\n") == 1
 
 
 def test_a_successful_run_replaces_an_existing_output_and_keeps_its_permissions(tmp_path, picture):

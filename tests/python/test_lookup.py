@@ -94,11 +94,46 @@ def test_every_shape_gives_the_oracle(rng, shape, order, size):
     assert_same_bits(nbrmapc.lookup(image, table), lookup_oracle(image, table))
 
 
+@pytest.mark.parametrize("size", [2, 3])
+@pytest.mark.parametrize(
+    "image",
+    [5, 0, 2.5, True, np.array(1.0), np.array(0, dtype=np.uint16), np.array(-3, dtype=np.int8), np.float32(7)],
+    ids=repr,
+)
+def test_a_0d_image_of_any_dtype_is_one_pixel(rng, image, size):
+    table = random_table(rng, "int16", size)
+    result = nbrmapc.lookup(image, table)
+    assert isinstance(result, np.ndarray)
+    assert_same_bits(result, lookup_oracle(np.asarray(image) != 0, table))
+
+
 @pytest.mark.parametrize("shape", [(0,), (0, 4), (4, 0), (3, 0, 2)])
 def test_an_empty_image_gives_an_empty_result_of_the_tables_dtype(shape):
     result = nbrmapc.lookup(np.zeros(shape, dtype=bool), np.arange(16, dtype=np.int16))
     assert result.shape == shape
     assert result.dtype == np.int16
+
+
+@pytest.mark.parametrize(
+    "shape, dtype, fits",
+    [
+        ((2**62, 0), "float64", False),
+        ((2**62, 0), "bool", True),
+        ((0, 2**62), "uint16", False),
+        ((2**31, 2**31, 0), "int16", False),
+        ((2**61, 0, 3), "bool", True),
+        ((0, 2**60, 7), "bool", True),
+    ],
+)
+def test_a_zero_size_image_of_a_huge_shape_gives_a_result_or_a_clear_value_error(shape, dtype, fits):
+    image = np.empty(shape, dtype=bool, order="F")
+    table = np.zeros(16, dtype=dtype)
+    if fits:
+        result = nbrmapc.lookup(image, table)
+        assert (result.shape, result.dtype, result.size) == (shape, table.dtype, 0)
+    else:
+        with pytest.raises(ValueError, match=rf"^the result, of shape .* and dtype {dtype}, is too large for NumPy"):
+            nbrmapc.lookup(image, table)
 
 
 @pytest.mark.parametrize(

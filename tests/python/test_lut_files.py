@@ -1,5 +1,7 @@
 """Reading tables from .npy and text files."""
 
+import re
+
 import numpy as np
 import pytest
 
@@ -57,4 +59,36 @@ def test_a_pickled_npy_is_refused_not_unpickled(tmp_path):
     path = tmp_path / "t.npy"
     np.save(path, np.array([object()] * 16), allow_pickle=True)
     with pytest.raises(ValueError, match="allow_pickle=False"):
+        read_lut(str(path))
+
+
+def save_npz(path, table):
+    with open(path, "wb") as file:  # np.savez would add .npz to a name that lacks it
+        np.savez(file, table)
+
+
+@pytest.mark.parametrize("name", ["t.npz", "t.npy", "t.txt"])
+def test_an_npz_archive_is_refused_as_an_archive_whatever_its_name(tmp_path, name):
+    path = tmp_path / name
+    save_npz(path, np.zeros(16, dtype=bool))
+    with pytest.raises(ValueError, match=rf"^'.*{re.escape(name)}' is an \.npz archive of arrays, not one table; "):
+        read_lut(str(path))
+
+
+@pytest.mark.parametrize(
+    "table, dtype_text",
+    [
+        (np.zeros(16, dtype=np.float16), "float16"),
+        (np.zeros(16, dtype=np.complex128), "complex128"),
+        (np.array(["1"] * 16), "<U1"),
+        (np.zeros(16, dtype="datetime64[s]"), r"datetime64\[s\]"),
+        (np.zeros(16, dtype=[("a", "u1"), ("b", "f4")]), r"\[\('a', 'u1'\), \('b', '<f4'\)\]"),
+    ],
+    ids=["float16", "complex", "str", "datetime", "structured"],
+)
+def test_a_npy_table_of_a_dtype_without_host_class_says_so(tmp_path, table, dtype_text):
+    path = tmp_path / "t.npy"
+    np.save(path, table)
+    allowed = "bool, float64, float32, int8, uint8, int16, uint16, int32, uint32, int64, uint64"
+    with pytest.raises(ValueError, match=rf"^'.*t\.npy' holds a {dtype_text} table; use one of {allowed}$"):
         read_lut(str(path))

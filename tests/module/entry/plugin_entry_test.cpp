@@ -1,6 +1,7 @@
 // The entry point through the loader: argument checks, errors, and the output it creates.
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "host/hv_plugin_abi.hpp"
+#include "hv/arrays.hpp"
 #include "hv/call_scope.hpp"
 #include "hv/errors.hpp"
 #include "qzfl/message_catalog.hpp"
@@ -155,22 +157,32 @@ TEST(Entry, NoOutputsRequestedStillFillsSlotZero) {
     EXPECT_EQ(dimensionsOf(*outputs[0]), (std::vector<std::uint64_t>{3, 3}));
 }
 
-// Class 4 is outside the host's table: it still reaches the numeric create, and
-// the output comes back exactly as created, with no lookup done.
-TEST(Entry, UnknownLutClassReturnsOutputAsCreated) {
-    const hvClassID unknown = static_cast<hvClassID>(4);
+// A table of a class id that is neither logical nor numeric reaches the host's
+// numeric create, which refuses it: the call fails loudly and creates nothing,
+// where an output "as created" would pass for a result.
+class UnknownLutClass : public ::testing::TestWithParam<std::int32_t> {};
+
+TEST_P(UnknownLutClass, FailsInTheHostsCreateAndCreatesNothing) {
     const hv::ArrayPtr image = makeArray(hvLOGICAL_CLASS, {5, 6});
     std::memset(image->get_pdata(), 1, 30);
-    const hv::ArrayPtr lut = makeArray(unknown, {16, 1});
-    std::memset(lut->get_pdata(), 0xFF, 16 * hv::elementSize(unknown));
-    const std::vector<hv::ArrayPtr> outputs = moduleUnderTest().call(1, {image.get(), lut.get()});
-    ASSERT_NE(outputs[0], nullptr);
-    EXPECT_EQ(outputs[0]->get_class_id(), unknown);
-    EXPECT_EQ(dimensionsOf(*outputs[0]), (std::vector<std::uint64_t>{5, 6}));
-    const auto* bytes = static_cast<const unsigned char*>(outputs[0]->get_pdata());
-    const std::vector<unsigned char> created(30 * hv::elementSize(unknown), 0);
-    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + created.size()), created);
+    std::vector<std::uint64_t> entries(16, ~std::uint64_t{0});
+    const std::uint64_t lutDims[] = {16, 1};
+    const hv::ArrayPtr lut = hv::borrowArray(entries.data(), hvClassID{GetParam()}, 2, lutDims);
+    const std::uint64_t live = hv::liveArrayCount();
+    const std::uint64_t created = hv::createdArrayCount();
+    try {
+        moduleUnderTest().call(1, {image.get(), lut.get()});
+        ADD_FAILURE() << "class id " << GetParam() << " gave a result";
+    } catch (const hv::ModuleError& error) {
+        ADD_FAILURE() << "a module error for a host refusal: " << error.identifier();
+    } catch (const hv::Error& error) {
+        EXPECT_EQ(error.identifier(), "hv:create:notNumericClass");
+    }
+    EXPECT_EQ(hv::liveArrayCount(), live);
+    EXPECT_EQ(hv::createdArrayCount(), created);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ids, UnknownLutClass, ::testing::Values(0, 1, 2, 4, 5, 16, 17, 255, -1));
 
 TEST(Entry, CallsLeaveNoArrayBehind) {
     const hv::ArrayPtr image = makeArray(hvLOGICAL_CLASS, {8, 8});
