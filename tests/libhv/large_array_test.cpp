@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "hv/arrays.hpp"
+#include "hv/errors.hpp"
 #include "support/case_names.hpp"
 #include "support/host_arrays.hpp"
+#include "thrown_error.hpp"
 
 namespace {
 
@@ -135,5 +137,26 @@ TEST_P(LargeArray, IsAdvisedAsHugePageMemory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LargeArray, ::testing::ValuesIn(kLarge), nbrmapc_test::caseName<LargeCase>);
+
+// Sizes that fit in 64 bits but in no address space: the mapping fails, or
+// rounding up to whole huge pages would wrap, and the host says so.
+const LargeCase kUnmappable[] = {
+    {"BeyondAnyAddressSpace", hvLOGICAL_CLASS, {std::uint64_t{1} << 62}},
+    {"RoundingWouldWrap", hvUINT8_CLASS, {~std::uint64_t{0} - 5, 1}},
+    {"DoublesBeyondAnyAddressSpace", hvDOUBLE_CLASS, {std::uint64_t{1} << 30, std::uint64_t{1} << 29}},
+};
+
+class UnmappableArray : public ::testing::TestWithParam<LargeCase> {};
+
+TEST_P(UnmappableArray, IsOutOfMemoryAndLeaksNothing) {
+    const std::uint64_t live = hv::liveArrayCount();
+    const auto error = hv_test::thrownBy<hv::Error>([] { makeArray(GetParam().classId, GetParam().dims); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->identifier(), "hv:create:outOfMemory");
+    EXPECT_EQ(hv::liveArrayCount(), live);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UnmappableArray, ::testing::ValuesIn(kUnmappable),
+                         nbrmapc_test::caseName<LargeCase>);
 
 }  // namespace
