@@ -115,7 +115,8 @@ def apply(image, lut, iterations=1, *, progress=None):
         following = lookup(current, table)
         if progress is not None:
             progress(done)
-        stable = np.array_equal(following, current)
+        # The last pass ends the loop anyway; testing it would only cost a pass over both images.
+        stable = done < iterations and np.array_equal(following, current)
         current = following
         if stable:  # every later pass would give this same image again
             break
