@@ -53,9 +53,12 @@ void printCases(std::ostream& out, const Plan& plan, const TimeRecorder& times, 
                 int threads) {
     out << "\n"
         << settingTitle(plan, side, threads) << ", " << plan.best.name
-        << ": Gpix/s, and the share of floor A (floor A time / nbrmapc time)\n";
-    out << std::left << std::setw(22) << "case" << std::right << std::setw(12) << "random" << std::setw(10)
-        << "of A" << std::setw(12) << "blobs" << std::setw(10) << "of A" << '\n';
+        << ": Gpix/s, and its shares of floor A and floor B (floor time / nbrmapc time)\n";
+    out << std::left << std::setw(22) << "case" << std::right;
+    for (const char* pixels : {"random", "blobs"}) {
+        out << std::setw(12) << pixels << std::setw(8) << "of A" << std::setw(8) << "of B";
+    }
+    out << '\n';
     for (const TableCase& table : tableCases()) {
         out << std::left << std::setw(22) << table.name << std::right;
         for (const Pixels pixels : {Pixels::random, Pixels::blobs}) {
@@ -63,7 +66,10 @@ void printCases(std::ostream& out, const Plan& plan, const TimeRecorder& times, 
             const std::optional<double> seconds = run ? times.seconds(run->name()) : std::nullopt;
             const std::optional<double> floorA =
                 run ? times.seconds(floorFor(*run, false).name()) : std::nullopt;
-            out << cell(gpixPerSecond(side, seconds), 12) << cell(ratio(floorA, seconds), 10);
+            const std::optional<double> floorB =
+                run ? times.seconds(floorFor(*run, true).name()) : std::nullopt;
+            out << cell(gpixPerSecond(side, seconds), 12) << cell(ratio(floorA, seconds), 8)
+                << cell(ratio(floorB, seconds), 8);
         }
         out << '\n';
     }
