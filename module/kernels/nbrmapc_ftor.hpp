@@ -5,8 +5,10 @@
 #include <type_traits>
 
 #include "host/hv_array.hpp"
+#include "kernels/column_kernels.hpp"
 #include "kernels/lookup_entry.hpp"
 #include "kernels/pixel_policies.hpp"
+#include "kernels/vector_path.hpp"
 #include "parallel/splittable_array_wrapper.hpp"
 #include "parallel/splittable_pair.hpp"
 
@@ -26,9 +28,13 @@ public:
     NbrmapcFtor(hvArray* outputArray, const hvArray* inputArray, const hvArray* lutArray)
         : output(outputArray), input(inputArray), lut(lutArray) {}
 
-    // Visits the piece's pixels in storage order. Rows and columns are those
-    // of the whole image, so a pixel's index never depends on where the piece
-    // was cut: edge columns read their neighbours from the adjacent pieces.
+    // Visits the piece column by column. Rows and columns are those of the
+    // whole image, so a pixel's value never depends on where the piece was cut:
+    // edge columns read their neighbours from the adjacent pieces. Within a
+    // column the rows whose neighbourhoods lie inside the image go to the
+    // vector kernel; the border rows, the image's edge columns, columns too
+    // short for a vector, and every pixel on a CPU without vectors go pixel by
+    // pixel through computeIndex.
     void operator()(const LookupPieces<T>& piece) const {
         const rkit::SplittableArrayWrapper<bool>& in = piece.first;
         const std::uint64_t rows = in.rows;
@@ -40,16 +46,42 @@ public:
         const std::uint64_t N = hvGetN(in.array);
         const auto* const image = reinterpret_cast<const std::uint8_t*>(hvGetLogicals(in.array));
 
+        const VectorTable<T, Algo> vectorTable(table);
+        const ColumnKernel kernel = vectorKernel<T, Algo>(columnKernels());
+
         T* out = piece.second.pieceBegin;
         const auto* centre = reinterpret_cast<const std::uint8_t*>(in.pieceBegin);
-        for (std::uint64_t col = firstCol; col != endCol; ++col) {
-            for (std::uint64_t row = 0; row != rows; ++row, ++out, ++centre) {
-                storePixel(out, *centre, table, image, M, N, row, col);
+        for (std::uint64_t col = firstCol; col != endCol; ++col, out += rows, centre += rows) {
+            const Pixels pixels{table, image, M, N, col, out, centre};
+            const InteriorRows interior = interiorRows<Algo>(M, N, col);
+            if (kernel == nullptr || interior.end - interior.begin < kMinVectorRows) {
+                storeRows(pixels, 0, rows);
+                continue;
             }
+            storeRows(pixels, 0, interior.begin);
+            kernel({image + col * M, M, interior.begin, interior.end, vectorTable.data(), out});
+            storeRows(pixels, interior.end, rows);
         }
     }
 
 private:
+    // One column as the pixel-by-pixel path sees it: out and centre point at row 0.
+    struct Pixels {
+        const T* table;
+        const std::uint8_t* image;
+        std::uint64_t M;
+        std::uint64_t N;
+        std::uint64_t col;
+        T* out;
+        const std::uint8_t* centre;
+    };
+
+    static void storeRows(const Pixels& p, std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t row = begin; row != end; ++row) {
+            storePixel(p.out + row, p.centre[row], p.table, p.image, p.M, p.N, row, p.col);
+        }
+    }
+
     // The per-pixel policy: the shortcuts decide from the centre byte alone
     // where the table's half for that centre value is uniform.
     static void storePixel(T* out, std::uint8_t centre, const T* table, const std::uint8_t* image,

@@ -7,7 +7,7 @@ build_dir=${NBRMAPC_BUILD_DIR:-"$repo_root/build"}
 # Everything the build and the tests need, all from Debian's archive.
 debian_packages=(
     cmake make g++ binutils
-    libtbb-dev libboost-dev
+    libtbb-dev libboost-dev libhwy-dev
     libgtest-dev libgmock-dev valgrind
     clang-format
     python3-dev python3-numpy pybind11-dev

@@ -10,29 +10,29 @@
 namespace nbrmapc_test {
 
 template <typename T>
-constexpr hvClassID kClassOf = hvUNKNOWN_CLASS;
+inline constexpr hvClassID kClassOf = hvUNKNOWN_CLASS;
 template <>
-constexpr hvClassID kClassOf<bool> = hvLOGICAL_CLASS;
+inline constexpr hvClassID kClassOf<bool> = hvLOGICAL_CLASS;
 template <>
-constexpr hvClassID kClassOf<double> = hvDOUBLE_CLASS;
+inline constexpr hvClassID kClassOf<double> = hvDOUBLE_CLASS;
 template <>
-constexpr hvClassID kClassOf<float> = hvSINGLE_CLASS;
+inline constexpr hvClassID kClassOf<float> = hvSINGLE_CLASS;
 template <>
-constexpr hvClassID kClassOf<std::int8_t> = hvINT8_CLASS;
+inline constexpr hvClassID kClassOf<std::int8_t> = hvINT8_CLASS;
 template <>
-constexpr hvClassID kClassOf<std::uint8_t> = hvUINT8_CLASS;
+inline constexpr hvClassID kClassOf<std::uint8_t> = hvUINT8_CLASS;
 template <>
-constexpr hvClassID kClassOf<std::int16_t> = hvINT16_CLASS;
+inline constexpr hvClassID kClassOf<std::int16_t> = hvINT16_CLASS;
 template <>
-constexpr hvClassID kClassOf<std::uint16_t> = hvUINT16_CLASS;
+inline constexpr hvClassID kClassOf<std::uint16_t> = hvUINT16_CLASS;
 template <>
-constexpr hvClassID kClassOf<std::int32_t> = hvINT32_CLASS;
+inline constexpr hvClassID kClassOf<std::int32_t> = hvINT32_CLASS;
 template <>
-constexpr hvClassID kClassOf<std::uint32_t> = hvUINT32_CLASS;
+inline constexpr hvClassID kClassOf<std::uint32_t> = hvUINT32_CLASS;
 template <>
-constexpr hvClassID kClassOf<std::int64_t> = hvINT64_CLASS;
+inline constexpr hvClassID kClassOf<std::int64_t> = hvINT64_CLASS;
 template <>
-constexpr hvClassID kClassOf<std::uint64_t> = hvUINT64_CLASS;
+inline constexpr hvClassID kClassOf<std::uint64_t> = hvUINT64_CLASS;
 
 using ElementTypes =
     ::testing::Types<bool, double, float, std::int8_t, std::uint8_t, std::int16_t, std::uint16_t,

@@ -1,6 +1,7 @@
 // Test support: reproducible random images and table contents.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -15,6 +16,21 @@ inline std::vector<std::uint8_t> randomImage(std::uint64_t pixels, std::uint32_t
     std::uniform_int_distribution<int> pick(0, sizeof(kBytes) - 1);
     std::vector<std::uint8_t> image(pixels);
     for (auto& p : image) p = kBytes[pick(gen)];
+    return image;
+}
+
+// Runs of clear and of set pixels (set bytes 1, 2 or 255) of 1 to maxRun
+// pixels, as in solid shapes: whole vectors of one kind, and vectors that mix them.
+inline std::vector<std::uint8_t> randomRuns(std::uint64_t pixels, std::uint64_t maxRun, std::uint32_t seed) {
+    static constexpr std::uint8_t kSetBytes[] = {1, 2, 255};
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<std::uint64_t> length(1, maxRun);
+    std::vector<std::uint8_t> image(pixels, 0);
+    bool set = gen() % 2 != 0;
+    for (std::uint64_t k = 0; k < pixels; set = !set) {
+        const std::uint64_t end = std::min(pixels, k + length(gen));
+        for (; k < end; ++k) image[k] = set ? kSetBytes[gen() % 3] : 0;
+    }
     return image;
 }
 

@@ -6,10 +6,10 @@
 
 #include "kernels/nbrmapc_ftor.hpp"
 #include "support/element_types.hpp"
+#include "support/functor_combinations.hpp"
 #include "support/host_arrays.hpp"
 #include "support/random_bytes.hpp"
 #include "support/random_pieces.hpp"
-#include "support/random_tables.hpp"
 #include "support/reference_lookup.hpp"
 
 namespace {
@@ -18,51 +18,16 @@ using namespace raskit::nbrmapc;
 using nbrmapc_test::bytesOf;
 using nbrmapc_test::kClassOf;
 using nbrmapc_test::makeArray;
+using nbrmapc_test::wholeImage;
 
 constexpr std::uint64_t kRows = 13;
 constexpr std::uint64_t kCols = 29;
 const std::vector<std::uint64_t> kDims = {kRows, kCols};
 
-template <typename T, typename Algo>
-struct Combination {
-    using Element = T;
-    using Policy = Algo;
-};
-
-// A table that meets the policy's precondition, with arbitrary bytes elsewhere.
-template <typename T, typename Algo>
-std::vector<std::uint8_t> tableFor(std::uint32_t seed) {
-    using nbrmapc_test::TableKind;
-    const std::uint64_t length = std::is_same_v<Algo, Algo2by2> ? 16 : 512;
-    const TableKind kind = std::is_same_v<Algo, Algo3by3Zero>  ? TableKind::centreOffFalse
-                           : std::is_same_v<Algo, Algo3by3One> ? TableKind::centreOnTrue
-                                                               : TableKind::arbitrary;
-    return nbrmapc_test::randomTable<T>(length, kind, seed);
-}
-
-template <typename T>
-LookupPieces<T> wholeImage(const hvArray* input, const hvArray* output) {
-    return LookupPieces<T>(rkit::SplittableArrayWrapper<bool>(input, 1),
-                           rkit::SplittableArrayWrapper<T>(output, 1));
-}
-
 template <typename C>
 class EveryFunctor : public ::testing::Test {};
 
-using Combinations =
-    ::testing::Types<Combination<bool, Algo2by2>, Combination<bool, Algo3by3>,
-                     Combination<bool, Algo3by3Zero>, Combination<bool, Algo3by3One>,
-                     Combination<double, Algo2by2>, Combination<double, Algo3by3>,
-                     Combination<float, Algo2by2>, Combination<float, Algo3by3>,
-                     Combination<std::int8_t, Algo2by2>, Combination<std::int8_t, Algo3by3>,
-                     Combination<std::uint8_t, Algo2by2>, Combination<std::uint8_t, Algo3by3>,
-                     Combination<std::int16_t, Algo2by2>, Combination<std::int16_t, Algo3by3>,
-                     Combination<std::uint16_t, Algo2by2>, Combination<std::uint16_t, Algo3by3>,
-                     Combination<std::int32_t, Algo2by2>, Combination<std::int32_t, Algo3by3>,
-                     Combination<std::uint32_t, Algo2by2>, Combination<std::uint32_t, Algo3by3>,
-                     Combination<std::int64_t, Algo2by2>, Combination<std::int64_t, Algo3by3>,
-                     Combination<std::uint64_t, Algo2by2>, Combination<std::uint64_t, Algo3by3>>;
-TYPED_TEST_SUITE(EveryFunctor, Combinations);
+TYPED_TEST_SUITE(EveryFunctor, nbrmapc_test::Combinations);
 
 // The whole image as one piece matches the reference, and so does every way of
 // cutting it: a piece's edge columns read their neighbours from other pieces.
@@ -70,7 +35,7 @@ TYPED_TEST(EveryFunctor, GivesTheReferenceOnTheWholeImageAndOnAnyPieces) {
     using T = typename TypeParam::Element;
     using Algo = typename TypeParam::Policy;
     const std::vector<std::uint8_t> pixels = nbrmapc_test::randomImage(kRows * kCols, 7);
-    const std::vector<std::uint8_t> lutBytes = tableFor<T, Algo>(11);
+    const std::vector<std::uint8_t> lutBytes = nbrmapc_test::tableFor<T, Algo>(11);
     const std::uint64_t lutLength = lutBytes.size() / sizeof(T);
     const hv::ArrayPtr input = makeArray(hvLOGICAL_CLASS, kDims, pixels);
     const hv::ArrayPtr lut = makeArray(kClassOf<T>, {lutLength, 1}, lutBytes);

@@ -1,0 +1,93 @@
+// What each functor instantiation hands the vector kernels: its kernel, its table, its rows and columns.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "kernels/column_kernels.hpp"
+#include "kernels/neighbourhood_index.hpp"
+#include "kernels/pixel_policies.hpp"
+
+namespace raskit::nbrmapc {
+
+template <typename Algo>
+constexpr bool kIs2by2 = std::is_same_v<IndexPolicy<Algo>, Algo2by2>;
+
+// Entry widths 1, 2, 4 and 8 bytes as 0 to 3.
+template <typename T>
+constexpr unsigned kWidthClass = sizeof(T) == 1   ? 0
+                                 : sizeof(T) == 2 ? 1
+                                 : sizeof(T) == 4 ? 2
+                                                  : 3;
+
+// The kernel of one instantiation. Numeric entries are copied as bytes, so
+// every type of one width shares a kernel. Algo3by3One takes the general
+// logical kernel: its table has every centre-on bit set (VectorTable below).
+template <typename T, typename Algo>
+ColumnKernel vectorKernel(const ColumnKernels& kernels) {
+    if constexpr (std::is_same_v<Algo, Algo3by3Zero>) {
+        return kernels.logical3by3KeepCentreOff;
+    } else if constexpr (kIs2by2<Algo>) {
+        return kernels.entries2by2[kWidthClass<T>];
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return kernels.logical3by3;
+    } else {
+        return kernels.entries3by3[kWidthClass<T>];
+    }
+}
+
+// The table as the kernel reads it, made once per piece: a logical 3-by-3
+// table as 512 bits, a 16-entry table of one-byte entries as its 16 bytes
+// (a logical one as 0 and 1), and any other table as it is.
+template <typename T, typename Algo>
+class VectorTable {
+    static constexpr bool kBits = std::is_same_v<T, bool> && !kIs2by2<Algo>;
+    static constexpr bool kBytes = sizeof(T) == 1 && kIs2by2<Algo>;
+
+public:
+    explicit VectorTable(const T* table) : raw(table) {
+        const auto* const bytes = reinterpret_cast<const std::uint8_t*>(table);
+        if constexpr (kBits) {
+            for (unsigned i = 0; i < 512; ++i) {
+                // Algo3by3One stores 1 at every centre-on pixel whatever its entry says.
+                const bool on = bytes[i] != 0 || (std::is_same_v<Algo, Algo3by3One> && (i & 16) != 0);
+                prepared[i >> 3] = static_cast<std::uint8_t>(prepared[i >> 3] | (on ? 1u << (i & 7) : 0u));
+            }
+        } else if constexpr (kBytes) {
+            for (unsigned i = 0; i < 16; ++i) {
+                prepared[i] = std::is_same_v<T, bool> ? (bytes[i] != 0 ? 1 : 0) : bytes[i];
+            }
+        }
+    }
+
+    const void* data() const {
+        if constexpr (kBits || kBytes) return prepared;
+        return raw;
+    }
+
+private:
+    const T* raw;
+    alignas(64) std::uint8_t prepared[kBits ? 64 : kBytes ? 16 : 1] = {};
+};
+
+// The rows [begin, end) of a column whose neighbourhoods lie wholly inside the
+// image, empty for a column at the image's edge: the vector kernels need no
+// border tests, and the border goes through computeIndex.
+struct InteriorRows {
+    std::uint64_t begin;
+    std::uint64_t end;
+};
+
+template <typename Algo>
+InteriorRows interiorRows(std::uint64_t M, std::uint64_t N, std::uint64_t col) {
+    if constexpr (kIs2by2<Algo>) {
+        // The 2-by-2 neighbourhood reaches only down and right.
+        if (col + 1 == N || M < 2) return {0, 0};
+        return {0, M - 1};
+    } else {
+        if (col == 0 || col + 1 == N || M < 3) return {0, 0};
+        return {1, M - 1};
+    }
+}
+
+}  // namespace raskit::nbrmapc
