@@ -16,6 +16,8 @@ debian_packages=(
 # What the benchmarks need on top of that: Google Benchmark, Highway to force the
 # plug-in's vector targets, OpenCV to compare with, and matplotlib to draw the figures.
 bench_packages=(libbenchmark-dev libhwy-dev python3-opencv python3-matplotlib)
+# What the fuzzer needs on top of that: clang with libFuzzer and its sanitizer runtimes.
+fuzz_packages=(clang-14 libclang-rt-14-dev)
 
 # Extra options for the configure step, set by a script before it builds.
 cmake_options=()

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -32,7 +33,10 @@ public:
         char pattern[] = "/tmp/hv-loader-test-XXXXXX";
         path_ = mkdtemp(pattern);
     }
-    ~ScratchDirectory() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
     const std::string& path() const { return path_; }
 
 private:
@@ -41,7 +45,7 @@ private:
 
 class WorkingDirectory {
 public:
-    explicit WorkingDirectory(const std::string& path) : previous_(getcwd(nullptr, 0)) {
+    explicit WorkingDirectory(const std::string& path) : previous_(std::filesystem::current_path()) {
         if (chdir(path.c_str()) != 0) {
             throw std::runtime_error("cannot enter " + path);
         }
@@ -53,7 +57,7 @@ public:
     }
 
 private:
-    std::string previous_;
+    std::filesystem::path previous_;
 };
 
 std::string directoryOf(const std::string& path) { return path.substr(0, path.rfind('/')); }

@@ -376,7 +376,9 @@ PILLOWS_LIMIT = Image.MAX_IMAGE_PIXELS
     ],
     ids=["warned", "refused", "one above", "own limit"],
 )
-def test_a_picture_above_max_pixels_is_one_error_line_saying_how_to_raise_it(tmp_path, width, height, options):
+def test_a_picture_above_max_pixels_is_one_error_line_saying_how_to_raise_it(
+    tmp_path, width, height, options
+):
     source = tmp_path / "big.png"
     source.write_bytes(png_header(width, height))
     done = run("apply", source, tmp_path / "out.png", "--table", "erode", *options)

@@ -97,7 +97,16 @@ def test_every_shape_gives_the_oracle(rng, shape, order, size):
 @pytest.mark.parametrize("size", [2, 3])
 @pytest.mark.parametrize(
     "image",
-    [5, 0, 2.5, True, np.array(1.0), np.array(0, dtype=np.uint16), np.array(-3, dtype=np.int8), np.float32(7)],
+    [
+        5,
+        0,
+        2.5,
+        True,
+        np.array(1.0),
+        np.array(0, dtype=np.uint16),
+        np.array(-3, dtype=np.int8),
+        np.float32(7),
+    ],
     ids=repr,
 )
 def test_a_0d_image_of_any_dtype_is_one_pixel(rng, image, size):
@@ -132,7 +141,8 @@ def test_a_zero_size_image_of_a_huge_shape_gives_a_result_or_a_clear_value_error
         result = nbrmapc.lookup(image, table)
         assert (result.shape, result.dtype, result.size) == (shape, table.dtype, 0)
     else:
-        with pytest.raises(ValueError, match=rf"^the result, of shape .* and dtype {dtype}, is too large for NumPy"):
+        too_large = rf"^the result, of shape .* and dtype {dtype}, is too large for NumPy"
+        with pytest.raises(ValueError, match=too_large):
             nbrmapc.lookup(image, table)
 
 

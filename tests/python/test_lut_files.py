@@ -71,7 +71,8 @@ def save_npz(path, table):
 def test_an_npz_archive_is_refused_as_an_archive_whatever_its_name(tmp_path, name):
     path = tmp_path / name
     save_npz(path, np.zeros(16, dtype=bool))
-    with pytest.raises(ValueError, match=rf"^'.*{re.escape(name)}' is an \.npz archive of arrays, not one table; "):
+    archive = rf"^'.*{re.escape(name)}' is an \.npz archive of arrays, not one table; "
+    with pytest.raises(ValueError, match=archive):
         read_lut(str(path))
 
 

@@ -25,7 +25,9 @@ inline hv::ArrayPtr makeArray(hvClassID classId, const std::vector<std::uint64_t
     if (bytes.size() != a->get_number_of_elements() * hv::elementSize(classId)) {
         throw std::invalid_argument("makeArray: the bytes do not fill the array");
     }
-    std::memcpy(a->get_pdata(), bytes.data(), bytes.size());
+    if (!bytes.empty()) {  // an empty array has no data pointer to copy to
+        std::memcpy(a->get_pdata(), bytes.data(), bytes.size());
+    }
     return a;
 }
 

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harness of the host call in its own clang tree (AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs it from the committed corpus for SECONDS (default 120).
+# Any finding ends the run with a non-zero status and leaves the input in build-fuzz/findings/.
+# With NBRMAPC_FUZZ_COVERAGE=1 it then replays the corpus in a coverage build
+# (build-fuzz-coverage/) and prints the line coverage of module/, libhv/ and libqzfl/.
+# Usage: scripts/run-fuzz.sh [SECONDS [LIBFUZZER OPTION...]], e.g. scripts/run-fuzz.sh 3600 -jobs=4
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+
+seconds=${1:-120}
+[ $# -gt 0 ] && shift
+fuzz_options=(-DCMAKE_CXX_COMPILER=clang++-14 -DNBRMAPC_BUILD_FUZZER=ON -DNBRMAPC_BUILD_TESTS=OFF
+              -DNBRMAPC_BUILD_PYTHON=OFF)
+# The program links the shared sanitizer runtime, which must be loaded before anything else.
+runtime=$(clang++-14 -print-file-name=libclang_rt.asan-x86_64.so)
+
+ensure_packages "${debian_packages[@]}" "${fuzz_packages[@]}"
+build_dir=${NBRMAPC_FUZZ_BUILD_DIR:-"$repo_root/build-fuzz"}
+cmake_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "${fuzz_options[@]}" -DNBRMAPC_SANITIZE=address,undefined)
+configure_and_build nbrmapc_fuzz
+
+# New inputs go to a corpus of the build tree; the committed one is only read.
+corpus="$build_dir/corpus"
+findings="$build_dir/findings"
+mkdir -p "$corpus" "$findings"
+LD_PRELOAD=$runtime "$build_dir/bin/nbrmapc_fuzz" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
+    -print_final_stats=1 -artifact_prefix="$findings/" "$@" "$corpus" "$repo_root/tests/fuzz/corpus"
+
+if [ "${NBRMAPC_FUZZ_COVERAGE:-0}" = 1 ]; then
+    fuzz_dir=$build_dir
+    build_dir="$repo_root/build-fuzz-coverage"
+    cmake_options=(-DCMAKE_BUILD_TYPE=Release "${fuzz_options[@]}" -DNBRMAPC_SANITIZE=address
+                   "-DCMAKE_CXX_FLAGS=-fprofile-instr-generate -fcoverage-mapping")
+    configure_and_build nbrmapc_fuzz
+    rm -f "$build_dir"/*.profraw
+    LLVM_PROFILE_FILE="$build_dir/replay-%p-%m.profraw" LD_PRELOAD=$runtime \
+        "$build_dir/bin/nbrmapc_fuzz" -runs=0 "$fuzz_dir/corpus" "$repo_root/tests/fuzz/corpus" 2>/dev/null
+    llvm-profdata-14 merge -sparse "$build_dir"/*.profraw -o "$build_dir/replay.profdata"
+    llvm-cov-14 report "$build_dir/bin/libnbrmapc.so" -object "$build_dir/bin/libhv.so" \
+        -object "$build_dir/bin/libqzfl.so" -instr-profile="$build_dir/replay.profdata" \
+        "$repo_root/module" "$repo_root/libhv" "$repo_root/libqzfl"
+fi
