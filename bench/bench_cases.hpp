@@ -1,4 +1,5 @@
-// What the benchmarks run on: the tables, the image shapes and the random images.
+// What the benchmark runs on: the 24 tables (every class, both sizes, the three logical 3-by-3 policies) and
+// the images.
 #pragma once
 
 #include <algorithm>
@@ -34,7 +35,7 @@ inline double indexEntry(unsigned i) { return i; }
 inline double byteIndexEntry(unsigned i) { return i % 256; }
 
 struct TableCase {
-    const char* name;
+    std::string name;
     hvClassID classId;
     std::uint64_t length;  // 16 or 512
     double (*entry)(unsigned index);
@@ -42,41 +43,54 @@ struct TableCase {
     std::optional<Logical3by3Policy> policy;
 };
 
-// One logical 3-by-3 table per shortcut, a 2-by-2 table and two numeric classes,
-// whose entries depend on the index's every bit.
-// Perimeter's centre-off half is all false, so it takes the zero shortcut; the
-// Game of Life has neither uniform half; dilation's centre-on half is all true.
+inline const char* policyName(Logical3by3Policy policy) {
+    switch (policy) {
+        case Logical3by3Policy::zero: return "zero";
+        case Logical3by3Policy::one: return "one";
+        default: return "general";
+    }
+}
+
+// Every instantiation of the lookup once: the logical 2-by-2 table, one logical
+// 3-by-3 table per policy (the Game of Life has neither uniform half,
+// perimeter's centre-off half is all false, dilation's centre-on half all
+// true), and every numeric class with an index table of both sizes.
 inline const std::vector<TableCase>& tableCases() {
-    static const std::vector<TableCase> cases = {
-        {"life", hvLOGICAL_CLASS, 512, lifeEntry, Logical3by3Policy::general},
-        {"perimeter", hvLOGICAL_CLASS, 512, perimeterEntry, Logical3by3Policy::zero},
-        {"dilate", hvLOGICAL_CLASS, 512, dilateEntry, Logical3by3Policy::one},
-        {"two-or-more-2x2", hvLOGICAL_CLASS, 16, twoOrMoreEntry, std::nullopt},
-        {"index-uint8", hvUINT8_CLASS, 512, byteIndexEntry, std::nullopt},
-        {"index-double", hvDOUBLE_CLASS, 512, indexEntry, std::nullopt},
-    };
+    static const std::vector<TableCase> cases = [] {
+        std::vector<TableCase> all = {
+            {"logical-2x2", hvLOGICAL_CLASS, 16, twoOrMoreEntry, std::nullopt},
+            {"logical-3x3-general", hvLOGICAL_CLASS, 512, lifeEntry, Logical3by3Policy::general},
+            {"logical-3x3-zero", hvLOGICAL_CLASS, 512, perimeterEntry, Logical3by3Policy::zero},
+            {"logical-3x3-one", hvLOGICAL_CLASS, 512, dilateEntry, Logical3by3Policy::one},
+        };
+        for (const hvClassID classId :
+             {hvUINT8_CLASS, hvINT8_CLASS, hvUINT16_CLASS, hvINT16_CLASS, hvUINT32_CLASS, hvINT32_CLASS,
+              hvSINGLE_CLASS, hvUINT64_CLASS, hvINT64_CLASS, hvDOUBLE_CLASS}) {
+            const auto entry = hv::elementSize(classId) == 1 ? byteIndexEntry : indexEntry;
+            for (const std::uint64_t length : {16u, 512u}) {
+                all.push_back({hv::className(classId) + (length == 16 ? "-2x2" : "-3x3"), classId, length,
+                               entry, std::nullopt});
+            }
+        }
+        return all;
+    }();
     return cases;
 }
 
 // Noise is the worst case for anything that branches on a pixel; blobs, solid
 // shapes with long runs of equal pixels, are what scanned and segmented images look like.
-enum class Pixels { noise, blobs };
+enum class Pixels { random, blobs };
+
+inline const char* pixelsName(Pixels pixels) { return pixels == Pixels::blobs ? "blobs" : "random"; }
 
 struct Shape {
     std::uint64_t rows;
     std::uint64_t cols;
-    Pixels pixels = Pixels::noise;
+    Pixels pixels = Pixels::random;
     std::string name() const {
         return std::to_string(rows) + "x" + std::to_string(cols) + (pixels == Pixels::blobs ? "-blobs" : "");
     }
 };
-
-// The same pixel count in every shape, so that all of them share the copy floors.
-constexpr std::uint64_t kSide = 4096;
-constexpr Shape kSquare{kSide, kSide};
-constexpr Shape kOneRow{1, kSide* kSide};
-constexpr Shape kOneColumn{kSide * kSide, 1};
-constexpr Shape kSquareBlobs{kSide, kSide, Pixels::blobs};
 
 // Calls visit(ElementType<T>{}) with the C++ element type of a logical or numeric class.
 template <typename Visitor>
@@ -88,6 +102,7 @@ void visitClass(hvClassID classId, Visitor&& visit) {
     }
 }
 
+// A new array from the host's create operation for the class, as the module makes its output.
 inline hv::ArrayPtr makeArray(hvClassID classId, std::uint64_t rows, std::uint64_t cols) {
     const std::uint64_t dims[] = {rows, cols};
     return hv::ArrayPtr(classId == hvLOGICAL_CLASS ? hvCreateLogicalArray(2, dims)
@@ -105,7 +120,7 @@ inline hv::ArrayPtr makeTable(const TableCase& table) {
 }
 
 // About half the pixels set, at random, so that neither centre value dominates.
-inline void fillNoise(bool* pixels, std::uint64_t count, std::uint64_t seed) {
+inline void fillRandom(bool* pixels, std::uint64_t count, std::uint64_t seed) {
     std::mt19937_64 random(seed);
     std::uint64_t bits = 0;
     for (std::uint64_t i = 0; i < count; ++i, bits >>= 1) {
@@ -142,7 +157,7 @@ inline hv::ArrayPtr makeImage(const Shape& shape, std::uint64_t seed) {
     if (shape.pixels == Pixels::blobs) {
         fillBlobs(pixels, shape, seed);
     } else {
-        fillNoise(pixels, image->get_number_of_elements(), seed);
+        fillRandom(pixels, image->get_number_of_elements(), seed);
     }
     return image;
 }

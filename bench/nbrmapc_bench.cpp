@@ -1,8 +1,11 @@
-// The benchmark program: the plug-in against copy floors, a serial loop and itself on one thread.
+// The benchmark program: the plug-in, loaded as a host loads it, against the memory-traffic floors.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,12 +16,13 @@
 
 #include "agreement_check.hpp"
 #include "bench_cases.hpp"
-#include "copy_floor.hpp"
+#include "bench_plan.hpp"
+#include "bench_report.hpp"
+#include "floor_pass.hpp"
+#include "forced_targets.hpp"
 #include "hv/arrays.hpp"
 #include "hv/errors.hpp"
 #include "hv/plugin.hpp"
-#include "ratio_table.hpp"
-#include "serial_lookup.hpp"
 #include "time_recorder.hpp"
 
 namespace nbrmapc_bench {
@@ -30,8 +34,6 @@ const hv::Plugin& plugin() {
     return loaded;
 }
 
-int allThreads() { return tbb::info::default_concurrency(); }
-
 // Built once per shape and shared, so every benchmark of a shape reads the same pixels.
 const hvArray& imageOf(const Shape& shape) {
     static std::map<std::string, hv::ArrayPtr> images;
@@ -40,129 +42,157 @@ const hvArray& imageOf(const Shape& shape) {
     return *image;
 }
 
-// One class per element size: the floor of a case is the one whose elements are as wide as its output's.
-const hvClassID kFloorClasses[] = {hvUINT8_CLASS, hvDOUBLE_CLASS};
-
-std::string bytesName(hvClassID classId) { return std::to_string(hv::elementSize(classId)) + "-byte"; }
-std::string moduleName(const TableCase& table, const Shape& shape, int threads) {
-    return "module/" + std::string(table.name) + "/" + shape.name() + "/threads:" + std::to_string(threads);
-}
-std::string serialLoopName(const TableCase& table, const Shape& shape) {
-    return "serial-loop/" + std::string(table.name) + "/" + shape.name();
-}
-std::string copyName(const char* kind, hvClassID classId) {
-    return std::string("copy/") + kind + "/" + bytesName(classId);
-}
-
-// Each pixel is read once from memory and its output element written once; the
-// neighbours read again come from cache.
-void setBytes(benchmark::State& state, std::uint64_t pixels, hvClassID outputClass) {
-    const auto perIteration = pixels * (1 + hv::elementSize(outputClass));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * perIteration));
-}
-
+// The module through plgFunction, its output created (and destroyed) on every call.
 // The module shares this process's libtbb, so the limit applies to its parallel loop too.
-void benchModule(benchmark::State& state, const TableCase& table, Shape shape, int threads) {
-    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-    const hvArray& image = imageOf(shape);
-    const hv::ArrayPtr lut = makeTable(table);
+void benchModule(benchmark::State& state, const ModuleRun& run) {
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, run.threads);
+    const hvArray& image = imageOf({run.side, run.side, run.pixels});
+    const hv::ArrayPtr lut = makeTable(*run.table);
+    const ForcedTarget forced(run.forced ? run.target.bits : 0);
     for (auto _ : state) {
         const std::vector<hv::ArrayPtr> outputs = plugin().call(1, {&image, lut.get()});
         benchmark::DoNotOptimize(outputs.front()->get_pdata());
     }
-    setBytes(state, image.get_number_of_elements(), table.classId);
 }
 
-// A fresh output each time, created as the module creates its own, so the two
-// compare loops and not allocators.
-template <typename T>
-void runSerialLoop(const TableCase& table, const hvArray& image, const hvArray& lut, const Shape& shape) {
-    const hv::ArrayPtr output = makeArray(table.classId, shape.rows, shape.cols);
-    serialLookup(hvGetLogicals(&image), shape.rows, shape.cols, static_cast<const T*>(lut.get_pdata()),
-                 table.length == 512 ? 3 : 2, static_cast<T*>(output->get_pdata()));
-    benchmark::DoNotOptimize(output->get_pdata());
-}
-
-void benchSerialLoop(benchmark::State& state, const TableCase& table, Shape shape) {
-    const hvArray& image = imageOf(shape);
-    const hv::ArrayPtr lut = makeTable(table);
-    visitClass(table.classId, [&](auto element) {
-        for (auto _ : state) runSerialLoop<typename decltype(element)::type>(table, image, *lut, shape);
-    });
-    setBytes(state, image.get_number_of_elements(), table.classId);
-}
-
-enum class CopyKind { serial, parallel, parallelWithAllocation };
-
-void benchCopy(benchmark::State& state, CopyKind kind, hvClassID outputClass) {
-    const hvArray& image = imageOf(kSquare);
+void benchFloor(benchmark::State& state, const FloorRun& run) {
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, run.threads);
+    const hvArray& image = imageOf({run.side, run.side, Pixels::random});
     const auto* in = static_cast<const std::uint8_t*>(image.get_pdata());
     const std::uint64_t count = image.get_number_of_elements();
-    visitClass(outputClass, [&](auto element) {
-        using T = typename decltype(element)::type;
-        const hv::ArrayPtr reused = makeArray(outputClass, kSquare.rows, kSquare.cols);
-        for (auto _ : state) {
-            if (kind == CopyKind::parallelWithAllocation) {
-                const hv::ArrayPtr fresh = makeArray(outputClass, kSquare.rows, kSquare.cols);
-                parallelCopy(in, count, static_cast<T*>(fresh->get_pdata()));
-                benchmark::DoNotOptimize(fresh->get_pdata());
-            } else {
-                T* out = static_cast<T*>(reused->get_pdata());
-                if (kind == CopyKind::serial) {
-                    serialCopy(in, count, out);
-                } else {
-                    parallelCopy(in, count, out);
-                }
+    visitClass(run.kind->classId, [&](auto element) {
+        using T = std::conditional_t<std::is_same_v<typename decltype(element)::type, bool>, std::uint8_t,
+                                     typename decltype(element)::type>;
+        if (run.preTouched) {
+            const hv::ArrayPtr reused = makeArray(run.kind->classId, run.side, run.side);
+            floorPass(in, count, static_cast<T*>(reused->get_pdata()));
+            for (auto _ : state) {
+                floorPass(in, count, static_cast<T*>(reused->get_pdata()));
                 benchmark::ClobberMemory();
+            }
+        } else {
+            for (auto _ : state) {
+                const hv::ArrayPtr fresh = makeArray(run.kind->classId, run.side, run.side);
+                floorPass(in, count, static_cast<T*>(fresh->get_pdata()));
+                benchmark::DoNotOptimize(fresh->get_pdata());
             }
         }
     });
-    setBytes(state, count, outputClass);
 }
 
-template <typename Lambda>
-void add(const std::string& name, Lambda&& run) {
-    benchmark::RegisterBenchmark(name.c_str(), std::forward<Lambda>(run))
+// One call on a tiny image: what a call costs beyond its pixels.
+void benchHostCall(benchmark::State& state) {
+    const hvArray& image = imageOf({16, 16});
+    const hv::ArrayPtr lut = makeTable(tableCases()[1]);
+    for (auto _ : state) {
+        const std::vector<hv::ArrayPtr> outputs = plugin().call(1, {&image, lut.get()});
+        benchmark::DoNotOptimize(outputs.front()->get_pdata());
+    }
+}
+
+struct Options {
+    std::vector<std::uint64_t> sides = {4096, 16384};
+    int repetitions = 3;
+    std::string json;
+};
+
+template <typename Run>
+void add(const std::string& name, int repetitions, Run&& run) {
+    benchmark::RegisterBenchmark(name.c_str(), std::forward<Run>(run))
         ->UseRealTime()  // the work runs on the scheduler's threads, not on this one alone
+        ->MinTime(0.05)
+        ->Repetitions(repetitions)
         ->Unit(benchmark::kMillisecond);
 }
 
-// Registers the three runs of one case (module on all threads and on one, serial
-// loop) and names the floors it is compared with.
-RatioRow addCase(const TableCase& table, const Shape& shape) {
-    const int threads = allThreads();
-    add(moduleName(table, shape, threads), [=](auto& state) { benchModule(state, table, shape, threads); });
-    add(moduleName(table, shape, 1), [=](auto& state) { benchModule(state, table, shape, 1); });
-    add(serialLoopName(table, shape), [=](auto& state) { benchSerialLoop(state, table, shape); });
-    const hvClassID floor = hv::elementSize(table.classId) == 1 ? hvUINT8_CLASS : hvDOUBLE_CLASS;
-    return {std::string(table.name) + "/" + shape.name(),
-            moduleName(table, shape, threads),
-            moduleName(table, shape, 1),
-            copyName("parallel", floor),
-            copyName("parallel+alloc", floor),
-            copyName("serial", floor),
-            serialLoopName(table, shape)};
+// Forced targets where they cost least and tell most: on all threads at every
+// size, and on one thread up to 4096 by 4096 (the scalar fallback on one
+// thread at 16384 by 16384 would take longer than all the rest).
+bool forcesTargets(std::uint64_t side, int threads, int allThreads) {
+    return threads == allThreads || (threads == 1 && side <= 4096);
 }
 
-std::vector<RatioRow> registerBenchmarks() {
-    for (const hvClassID floor : kFloorClasses) {
-        add(copyName("serial", floor), [=](auto& state) { benchCopy(state, CopyKind::serial, floor); });
-        add(copyName("parallel", floor), [=](auto& state) { benchCopy(state, CopyKind::parallel, floor); });
-        add(copyName("parallel+alloc", floor),
-            [=](auto& state) { benchCopy(state, CopyKind::parallelWithAllocation, floor); });
+Plan makePlan(const Options& options) {
+    Plan plan;
+    plan.sides = options.sides;
+    plan.allThreads = tbb::info::default_concurrency();
+    for (const int threads : {1, 2, plan.allThreads}) {
+        if (threads <= plan.allThreads &&
+            std::find(plan.threads.begin(), plan.threads.end(), threads) == plan.threads.end()) {
+            plan.threads.push_back(threads);
+        }
     }
-    std::vector<RatioRow> rows;
-    for (const TableCase& table : tableCases()) rows.push_back(addCase(table, kSquare));
-    // Thin images with the general table: one row splits into one-pixel columns,
-    // one column cannot be split at all.
-    const TableCase& general = tableCases().front();
-    rows.push_back(addCase(general, kOneRow));
-    rows.push_back(addCase(general, kOneColumn));
-    // Solid shapes, where the shortcuts' branch on the centre pixel is predictable.
-    for (const TableCase& table : tableCases()) {
-        if (table.policy) rows.push_back(addCase(table, kSquareBlobs));
+    plan.best = bestTarget();
+    plan.compared = comparedTargets();
+    plan.repetitions = options.repetitions;
+    plan.hostCall = "host-call/16x16";
+    for (const std::uint64_t side : plan.sides) {
+        for (const int threads : plan.threads) {
+            for (const FloorKind& kind : floorKinds()) {
+                plan.floors.push_back({&kind, side, threads, false});
+                plan.floors.push_back({&kind, side, threads, true});
+            }
+            for (const Pixels pixels : {Pixels::random, Pixels::blobs}) {
+                for (const TableCase& table : tableCases()) {
+                    plan.modules.push_back({&table, pixels, side, threads, plan.best, false});
+                }
+            }
+            if (!forcesTargets(side, threads, plan.allThreads)) continue;
+            for (const Target& target : plan.compared) {
+                if (target.bits == plan.best.bits) continue;
+                for (const TableCase& table : tableCases()) {
+                    plan.modules.push_back({&table, Pixels::random, side, threads, target, true});
+                }
+            }
+        }
     }
-    return rows;
+    return plan;
+}
+
+// Registered in the plan's order, so each setting's floors run next to its cases.
+void registerPlan(const Plan& plan) {
+    add(plan.hostCall, plan.repetitions, benchHostCall);
+    std::size_t nextFloor = 0;
+    for (const ModuleRun& run : plan.modules) {
+        while (nextFloor < plan.floors.size() && plan.floors[nextFloor].side == run.side &&
+               plan.floors[nextFloor].threads == run.threads) {
+            const FloorRun floor = plan.floors[nextFloor++];
+            add(floor.name(), plan.repetitions,
+                [floor](benchmark::State& state) { benchFloor(state, floor); });
+        }
+        add(run.name(), plan.repetitions, [run](benchmark::State& state) { benchModule(state, run); });
+    }
+}
+
+std::vector<std::uint64_t> parseSides(const std::string& text) {
+    std::vector<std::uint64_t> sides;
+    std::istringstream items(text);
+    for (std::string item; std::getline(items, item, ',');) {
+        const std::uint64_t side = std::stoull(item);
+        if (side == 0) throw std::invalid_argument("a side must be at least 1");
+        sides.push_back(side);
+    }
+    return sides;
+}
+
+// Takes this program's own options out of argv, leaving Google Benchmark's.
+Options parseOptions(int& argc, char** argv) {
+    Options options;
+    int kept = 1;
+    for (int k = 1; k < argc; ++k) {
+        const std::string arg = argv[k];
+        if (arg.rfind("--sides=", 0) == 0) {
+            options.sides = parseSides(arg.substr(8));
+        } else if (arg.rfind("--repetitions=", 0) == 0) {
+            options.repetitions = std::max(1, std::stoi(arg.substr(14)));
+        } else if (arg.rfind("--json=", 0) == 0) {
+            options.json = arg.substr(7);
+        } else {
+            argv[kept++] = argv[k];
+        }
+    }
+    argc = kept;
+    return options;
 }
 
 }  // namespace
@@ -170,14 +200,20 @@ std::vector<RatioRow> registerBenchmarks() {
 
 int main(int argc, char** argv) {
     using namespace nbrmapc_bench;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     try {
+        const Options options = parseOptions(argc, argv);
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
         if (!casesAgree(plugin())) return 1;
-        const std::vector<RatioRow> rows = registerBenchmarks();
+        const Plan plan = makePlan(options);
+        registerPlan(plan);
         TimeRecorder times;
         benchmark::RunSpecifiedBenchmarks(&times);
-        printRatioTable(std::cout, rows, times, allThreads());
+        printReport(std::cout, plan, times);
+        if (!options.json.empty()) {
+            writeJson(options.json, plan, times);
+            std::cout << "Figures written to " << options.json << '\n';
+        }
     } catch (const hv::Error& e) {
         std::cerr << "nbrmapc_bench: error: " << e.what() << " [" << e.identifier() << "]\n";
         return 1;

@@ -1,10 +1,10 @@
 // The array handle, its operations, and the create, borrow and destroy operations.
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <limits>
 #include <string>
 
+#include "array_memory.hpp"
 #include "host/hv_array.hpp"
 #include "hv/arrays.hpp"
 #include "hv/call_scope.hpp"
@@ -57,26 +57,20 @@ struct hvArrayFactory {
         return hv::ArrayPtr(new hvArray(pdata, classId, std::move(dims), owns));
     }
 
-    // calloc hands out zeroed memory without touching it for large sizes
-    // (fresh pages are zero), so the module's parallel loop is the first to
-    // write each page and the pages land near the threads that use them.
+    // The memory comes zeroed but untouched (see allocateZeroed), so the module's
+    // parallel loop is the first to write each page and the pages land near the
+    // threads that use them.
     static hvArray* create(std::uint64_t ndim, const std::uint64_t* dims, hvClassID classId) {
         std::vector<std::uint64_t> shape = normalisedDims(ndim, dims);
-        const std::uint64_t elementBytes = hv::elementSize(classId);
-        const std::uint64_t bytes = checkedBytes(shape, elementBytes);
-        void* data = nullptr;
-        if (bytes != 0) {
-            data = std::calloc(bytes / elementBytes, elementBytes);
-            if (data == nullptr) {
-                throw hv::Error("hv:create:outOfMemory",
-                                "Out of memory: cannot allocate " + std::to_string(bytes) + " bytes.");
-            }
-        }
+        const std::uint64_t bytes = checkedBytes(shape, hv::elementSize(classId));
+        void* data = bytes != 0 ? hv::detail::allocateZeroed(bytes) : nullptr;
         hv::ArrayPtr a;
         try {
             a = make(data, classId, std::move(shape), true);
         } catch (...) {
-            std::free(data);
+            if (data != nullptr) {
+                hv::detail::releaseZeroed(data, bytes);
+            }
             throw;
         }
         if (hv::CallScope* scope = hv::CallScope::current()) {
@@ -99,7 +93,9 @@ hvArray::hvArray(void* pdata, hvClassID classId, std::vector<std::uint64_t> dims
 
 hvArray::~hvArray() {
     if (ownsData_) {
-        std::free(pdata_);
+        if (pdata_ != nullptr) {
+            hv::detail::releaseZeroed(pdata_, numel_ * hv::elementSize(classId_));
+        }
         --liveArrays;
     }
 }

@@ -205,7 +205,8 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
         following = one_round(current)
         if progress is not None:
             progress(done)
-        stable = np.array_equal(following, current)
+        # The last pass ends the loop anyway; testing it would only cost a pass over both images.
+        stable = done < iterations and np.array_equal(following, current)
         current = following
         if stable:  # every later round would give this same image again
             break

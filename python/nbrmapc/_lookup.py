@@ -13,6 +13,7 @@ _HOST_DTYPES = frozenset(np.dtype(name) for name in _host.HOST_DTYPES)
 
 # By table length: the table that, applied to image.T, gives lookup(image, table).T.
 _TRANSPOSED_INDEX = {16: transposed_index(2), 512: transposed_index(3)}
+_TRANSPOSED_16, _TRANSPOSED_512 = _TRANSPOSED_INDEX[16], _TRANSPOSED_INDEX[512]
 
 
 def _host_dtype(dtype, what):
@@ -194,6 +195,11 @@ def lookup(image, lut, *, border=False, planes=False):
     >>> int(nbrmapc.lookup(masks, "dilate", planes=True)[:, :, 1].sum())
     0
     """
+    # Arrays that need no conversion go to the plug-in in one call; None means they do.
+    if not border and not planes:
+        direct = _host.lookup(plugin(), image, lut, _TRANSPOSED_16, _TRANSPOSED_512)
+        if direct is not None:
+            return direct
     table = _as_table(lut)
     pixels, transposed = _as_pixels(image)
     if not needs_frame(pixels, border, planes):

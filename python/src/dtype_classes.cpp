@@ -48,10 +48,16 @@ std::optional<hvClassID> classOfDtype(const py::dtype& dtype) {
     return std::nullopt;
 }
 
+// Every result goes through here, so each dtype is made from its name once
+// and kept for the interpreter's lifetime (the references are never dropped).
 py::dtype dtypeOfClass(hvClassID classId) {
-    for (const ClassDtype& entry : kClassDtypes) {
-        if (entry.classId == classId) {
-            return py::dtype(entry.name);
+    static std::array<PyObject*, kClassDtypes.size()> made{};
+    for (std::size_t k = 0; k < kClassDtypes.size(); ++k) {
+        if (kClassDtypes[k].classId == classId) {
+            if (made[k] == nullptr) {
+                made[k] = py::dtype(kClassDtypes[k].name).release().ptr();
+            }
+            return py::reinterpret_borrow<py::dtype>(made[k]);
         }
     }
     throw hv::Error("nbrmapc:python:noDtype", "The plug-in returned an array of " + hv::className(classId) +

@@ -3,11 +3,13 @@
 #include <pybind11/stl.h>
 #include <tbb/task_arena.h>
 
+#include "direct_lookup.hpp"
 #include "dtype_classes.hpp"
 #include "host/hv_plugin_abi.hpp"
 #include "host_errors.hpp"
 #include "hv/arrays.hpp"
 #include "plugin_calls.hpp"
+#include "thread_limit.hpp"
 
 namespace py = pybind11;
 
@@ -15,6 +17,8 @@ PYBIND11_MODULE(_host, m) {
     m.doc() = "The host side of nbrmapc: the plug-in loader, host arrays over NumPy memory, host errors.";
     nbrmapc_python::registerHostErrors(m);
     nbrmapc_python::registerPlugin(m);
+    nbrmapc_python::registerDirectLookup(m);
+    nbrmapc_python::registerThreadLimit(m);
     m.attr("INTERFACE_VERSION") = hvPLUGIN_INTERFACE_VERSION;
     m.attr("INTERFACE_FEATURES") = hvPLUGIN_INTERFACE_FEATURES;
     m.attr("HOST_DTYPES") = py::tuple(py::cast(nbrmapc_python::hostDtypes()));

@@ -15,8 +15,9 @@ debian_packages=(
     python3-skimage python3-opencv
     python3-dask python3-distributed python3-zarr python3-psutil
 )
-# What the benchmarks need on top of that.
-bench_packages=(libbenchmark-dev)
+# What the benchmarks need on top of that: Google Benchmark, Highway to force the
+# plug-in's vector targets, OpenCV to compare with, and matplotlib to draw the figures.
+bench_packages=(libbenchmark-dev libhwy-dev python3-opencv python3-matplotlib)
 # What the fuzzer needs on top of that: clang with libFuzzer and its sanitizer runtimes.
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 

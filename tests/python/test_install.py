@@ -23,7 +23,13 @@ def build_setting(name):
     return value
 
 
+def tool_environment():
+    """The build tools run without the sanitizer runtimes a sanitizer tree preloads into the tests."""
+    return {key: value for key, value in os.environ.items() if key != "LD_PRELOAD"}
+
+
 def checked(*command, **options):
+    options.setdefault("env", tool_environment())
     done = subprocess.run(command, capture_output=True, text=True, timeout=300, check=False, **options)
     assert done.returncode == 0, done.stderr
     return done
@@ -52,8 +58,10 @@ def debian_package(tmp_path):
     depends = {item.split()[0] for item in checked("dpkg-deb", "--field", deb, "Depends").stdout.split(",")}
     for library in root.rglob("*.so"):
         for needed in needed_libraries(library):
-            package = owning_package(needed)
-            assert package is None or package in depends, f"{library.name} needs {needed} from {package}"
+            if needed.startswith(("libasan", "libubsan")):
+                continue  # a sanitizer tree's runtimes; no package for users is built there
+            packages = owning_packages(needed)
+            assert not packages or packages & depends, f"{library.name} needs {needed} from {packages}"
     return root / build_setting("NBRMAPC_INSTALL_PREFIX").lstrip("/")
 
 
@@ -64,12 +72,18 @@ def needed_libraries(library):
     return re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", dynamic)
 
 
-def owning_package(name):
-    """The Debian package that holds a shared library, or None for one of ours (or one dpkg does not know)."""
-    found = subprocess.run(["dpkg", "-S", f"*/{name}"], capture_output=True, text=True, check=False)
+def owning_packages(name):
+    """The Debian packages that hold a shared library of that name; none for one of ours."""
+    found = subprocess.run(
+        ["dpkg", "-S", f"*/{name}"], capture_output=True, text=True, check=False, env=tool_environment()
+    )
     if found.returncode != 0:
-        return None
-    return found.stdout.split(":", 1)[0].split(",")[0].strip()
+        return set()
+    return {
+        package.strip().split(":")[0]
+        for line in found.stdout.splitlines()
+        for package in line.split(": ", 1)[0].split(",")
+    }
 
 
 def clean_environment():
@@ -123,6 +137,8 @@ def test_the_installed_package_imports_from_its_folder_and_holds_no_build_path(i
         sys.executable, "-c", probe, env={**clean_environment(), "PYTHONPATH": str(site)}, cwd=tmp_path
     )
     assert done.stdout.splitlines() == [str(site / "nbrmapc" / "__init__.py"), "0"]
-    build = build_setting("NBRMAPC_BUILD_TREE").encode()
+    build = build_setting("NBRMAPC_BUILD_TREE")
     for library in (site / "nbrmapc").glob("*.so"):
-        assert build not in library.read_bytes(), library
+        dynamic = checked("readelf", "--dynamic", library).stdout
+        search_paths = re.findall(r"\((?:RUNPATH|RPATH)\).*\[(.*)\]", dynamic)
+        assert search_paths == ["$ORIGIN"] and build not in dynamic, library

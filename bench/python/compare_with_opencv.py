@@ -1,0 +1,107 @@
+"""Times nbrmapc.apply(image, "erode") against cv2.erode on one thread, and the Python per-call cost.
+
+Adds its figures to the benchmark program's JSON file (the "python" entry), so
+that one file holds the whole run: the same image sides, measured side by side.
+"""
+
+import argparse
+import json
+import sys
+import timeit
+
+import cv2
+import numpy as np
+
+import nbrmapc
+from nbrmapc import _host
+
+SQUARE = np.ones((3, 3), dtype=np.uint8)
+
+
+def random_image(side, rng):
+    return rng.random((side, side), dtype=np.float32) < 0.5
+
+
+def blob_image(side, rng):
+    """Filled discs of radius 4 to 60 at random until about 40% of the pixels are set, as in the C++ side."""
+    canvas = np.zeros((side, side), dtype=np.uint8)
+    while np.count_nonzero(canvas) < 0.4 * side * side:
+        for _ in range(max(1, side * side // 20000)):
+            centre = (int(rng.integers(side)), int(rng.integers(side)))
+            cv2.circle(canvas, centre, int(rng.integers(4, 61)), 1, thickness=-1)
+    return canvas.view(bool)
+
+
+def cv2_erode(pixels):
+    """Outside the image counts as clear, as in nbrmapc."""
+    return cv2.erode(pixels, SQUARE, borderType=cv2.BORDER_CONSTANT, borderValue=0)
+
+
+def best_seconds(fn, repeats):
+    """The fastest of a few runs, so that another process's burst does not count."""
+    return min(timeit.repeat(fn, number=1, repeat=repeats))
+
+
+def compare_erosion(side, name, image, repeats):
+    pixels = image.view(np.uint8)  # the same bytes, as OpenCV takes them
+    with _host.ThreadLimit(1):
+        ours = nbrmapc.apply(image, "erode")
+        if not np.array_equal(ours.view(np.uint8), cv2_erode(pixels)):
+            raise SystemExit(f"nbrmapc and cv2.erode disagree on the {side}x{side} {name} image")
+        t_ours = best_seconds(lambda: nbrmapc.apply(image, "erode"), repeats)
+    t_cv2 = best_seconds(lambda: cv2_erode(pixels), repeats)
+    label = f"erode {side}x{side} {name}"
+    times = f"nbrmapc {t_ours * 1e3:9.2f} ms   cv2 {t_cv2 * 1e3:9.2f} ms"
+    print(f"{label:<26} {times}   nbrmapc/cv2 {t_ours / t_cv2:6.2f}")
+    return {"side": side, "pixels": name, "nbrmapc_seconds": t_ours, "cv2_seconds": t_cv2}
+
+
+def per_call_seconds(fn):
+    """Seconds per call of a call that takes microseconds: the best of several long runs."""
+    number = 20000
+    return min(timeit.repeat(fn, number=number, repeat=7)) / number
+
+
+def call_costs(host_call):
+    image = np.random.default_rng(1).random((16, 16)) < 0.5
+    life = nbrmapc.table("life")
+    layouts = {"Fortran": np.asfortranarray(image), "C": np.ascontiguousarray(image)}
+    costs = {}
+    for layout, pixels in layouts.items():
+        seconds = per_call_seconds(lambda: nbrmapc.lookup(pixels, life))
+        extra = ""
+        if host_call is not None:
+            extra = f", {(seconds - host_call) * 1e6:.2f} us more than the C++ host's call"
+        print(f"lookup 16x16 {layout:<8} {seconds * 1e6:6.2f} us per call{extra}")
+        costs[layout] = seconds
+    return costs
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--json", required=True, help="the benchmark program's JSON file, updated in place")
+    parser.add_argument("--repeats", type=int, default=3, help="runs per erosion timing (the fastest counts)")
+    args = parser.parse_args()
+    with open(args.json) as f:
+        figures = json.load(f)
+    cv2.setNumThreads(1)
+    rng = np.random.default_rng(0)
+    print("One thread each: cv2.erode (3-by-3 square, outside clear) against nbrmapc.apply(image, 'erode')")
+    erosion = []
+    for side in figures["sides"]:
+        for name, make in (("random", random_image), ("blobs", blob_image)):
+            erosion.append(compare_erosion(side, name, make(side, rng), args.repeats))
+    host_call = figures.get("host_call_16x16_seconds")
+    costs = call_costs(host_call)
+    figures["python"] = {
+        "erode_one_thread": erosion,
+        "lookup_16x16_seconds": costs,
+        "cv2_version": cv2.__version__,
+    }
+    with open(args.json, "w") as f:
+        json.dump(figures, f, indent=1)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
