@@ -290,6 +290,16 @@ def _run_tables(args):
     return 0
 
 
+def _vector_target_figure():
+    best, *others = _host.vector_targets()
+    also = f"; this CPU also runs {', '.join(others)}" if others else ""
+    if best in ("SCALAR", "EMU128"):
+        meaning = "no vector instructions here: every pixel goes through the pixel-by-pixel path"
+    else:
+        meaning = "the instruction set the lookup's vector kernels use, the best this CPU runs"
+    return "vector", best, meaning + also
+
+
 def _run_info(args):
     loaded = plugin()
     figures = [
@@ -309,6 +319,7 @@ def _run_info(args):
             str(_host.thread_count()),
             "how many threads one lookup may run on (oneTBB's limit for this process)",
         ),
+        _vector_target_figure(),
     ]
     for name, value, meaning in figures:
         print(f"{name + ':':<11}{value}")

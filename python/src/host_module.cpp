@@ -10,6 +10,7 @@
 #include "hv/arrays.hpp"
 #include "plugin_calls.hpp"
 #include "thread_limit.hpp"
+#include "vector_targets.hpp"
 
 namespace py = pybind11;
 
@@ -19,6 +20,7 @@ PYBIND11_MODULE(_host, m) {
     nbrmapc_python::registerPlugin(m);
     nbrmapc_python::registerDirectLookup(m);
     nbrmapc_python::registerThreadLimit(m);
+    nbrmapc_python::registerVectorTargets(m);
     m.attr("INTERFACE_VERSION") = hvPLUGIN_INTERFACE_VERSION;
     m.attr("INTERFACE_FEATURES") = hvPLUGIN_INTERFACE_FEATURES;
     m.attr("HOST_DTYPES") = py::tuple(py::cast(nbrmapc_python::hostDtypes()));

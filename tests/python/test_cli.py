@@ -15,6 +15,7 @@ import pytest
 from PIL import Image
 
 import nbrmapc
+from nbrmapc import _host
 from oracle import lookup_oracle
 
 EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples" / "images"
@@ -427,13 +428,13 @@ def test_tables_lists_every_named_table_with_its_description():
     assert listed == nbrmapc.tables()
 
 
-def test_info_names_the_loaded_plugin_its_interface_and_threads_each_with_its_meaning():
+def test_info_names_the_plugin_its_interface_threads_and_vector_target_each_with_its_meaning():
     done = run("info")
     assert done.returncode == 0
     lines = done.stdout.splitlines()
     figures = dict(line.split(":", 1) for line in lines[0::2])
     meanings = dict(zip(figures, (line.strip() for line in lines[1::2])))
-    assert list(figures) == ["plug-in", "interface", "threads"]
+    assert list(figures) == ["plug-in", "interface", "threads", "vector"]
     assert os.path.samefile(figures["plug-in"].strip(), nbrmapc.plugin_path())
     assert figures["interface"].strip() == "version 131482, features 0x08000000"
     assert int(figures["threads"]) >= 1
@@ -441,6 +442,8 @@ def test_info_names_the_loaded_plugin_its_interface_and_threads_each_with_its_me
     assert "NBRMAPC_PLUGIN" in meanings["plug-in"]
     assert "version number" in meanings["interface"] and "feature flags" in meanings["interface"]
     assert "threads" in meanings["threads"]
+    assert figures["vector"].strip() == _host.vector_targets()[0]
+    assert "instruction" in meanings["vector"] or "pixel-by-pixel" in meanings["vector"]
 
 
 def test_the_launcher_runs_the_same_command_line():
