@@ -40,19 +40,20 @@ const hv::Plugin& plugin() {
 }
 
 // The array as the host holds it: memory the harness lends, or an array the host creates.
-hv::ArrayPtr hostArray(const ArraySpec& spec, std::vector<std::uint64_t>& memory) {
-    if (spec.borrowed) {
-        memory.assign(spec.bytes.size() / 8 + 1, 0);
-        if (!spec.bytes.empty()) {
-            std::memcpy(memory.data(), spec.bytes.data(), spec.bytes.size());
+hv::ArrayPtr hostArray(const ArraySpec& wanted, std::vector<std::uint64_t>& memory) {
+    if (wanted.borrowed) {
+        memory.assign(wanted.bytes.size() / 8 + 1, 0);
+        if (!wanted.bytes.empty()) {
+            std::memcpy(memory.data(), wanted.bytes.data(), wanted.bytes.size());
         }
-        return hv::borrowArray(memory.data(), spec.classId, spec.dims.size(), spec.dims.data());
+        return hv::borrowArray(memory.data(), wanted.classId, wanted.dims.size(), wanted.dims.data());
     }
-    hv::ArrayPtr a(spec.classId == hvLOGICAL_CLASS
-                       ? hvCreateLogicalArray(spec.dims.size(), spec.dims.data())
-                       : hvCreateNumericArray(spec.dims.size(), spec.dims.data(), spec.classId, hvREAL));
-    if (!spec.bytes.empty()) {
-        std::memcpy(a->get_pdata(), spec.bytes.data(), spec.bytes.size());
+    hv::ArrayPtr a(
+        wanted.classId == hvLOGICAL_CLASS
+            ? hvCreateLogicalArray(wanted.dims.size(), wanted.dims.data())
+            : hvCreateNumericArray(wanted.dims.size(), wanted.dims.data(), wanted.classId, hvREAL));
+    if (!wanted.bytes.empty()) {
+        std::memcpy(a->get_pdata(), wanted.bytes.data(), wanted.bytes.size());
     }
     return a;
 }
