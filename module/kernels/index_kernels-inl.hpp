@@ -60,11 +60,7 @@ struct Indices2by2 {
     std::uint64_t first;
     template <class D>
     HWY_INLINE void operator()(D d, std::uint64_t r) const {
-        const std::uint8_t* const pixel = run.column + r;
-        const std::uint8_t* const right = pixel + run.rows;
-        hn::StoreU(hn::Or(hn::Or(weightWhereSet(d, pixel, 1), weightWhereSet(d, pixel + 1, 2)),
-                          hn::Or(weightWhereSet(d, right, 4), weightWhereSet(d, right + 1, 8))),
-                   d, indices + (r - first));
+        hn::StoreU(index2by2(d, run.column + r, run.rows), d, indices + (r - first));
     }
 };
 

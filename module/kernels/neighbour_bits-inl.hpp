@@ -38,6 +38,15 @@ HWY_INLINE hn::Vec<D> columnCode(D d, const std::uint8_t* atRow, std::uint8_t un
     return hn::Or(hn::Or(above, centre), below);
 }
 
+// The 2-by-2 index of rows r.. of the column at `pixel`: the pixel, below,
+// right and below right as bits 0 to 3; `rows` is the distance between columns.
+template <class D>
+HWY_INLINE hn::Vec<D> index2by2(D d, const std::uint8_t* pixel, std::uint64_t rows) {
+    const std::uint8_t* const right = pixel + rows;
+    return hn::Or(hn::Or(weightWhereSet(d, pixel, 1), weightWhereSet(d, pixel + 1, 2)),
+                  hn::Or(weightWhereSet(d, right, 4), weightWhereSet(d, right + 1, 8)));
+}
+
 // Where the pixel is clear.
 template <class D>
 HWY_INLINE hn::Mask<D> clearAt(D d, const std::uint8_t* pixels) {

@@ -93,10 +93,7 @@ struct StoreByteEntries2by2 {
     const ColumnRun run;  // a copy: stores through the output cannot change it
     template <class D>
     HWY_INLINE void operator()(D d, std::uint64_t r) const {
-        const std::uint8_t* const pixel = run.column + r;
-        const std::uint8_t* const right = pixel + run.rows;
-        const hn::Vec<D> index = hn::Or(hn::Or(weightWhereSet(d, pixel, 1), weightWhereSet(d, pixel + 1, 2)),
-                                        hn::Or(weightWhereSet(d, right, 4), weightWhereSet(d, right + 1, 8)));
+        const hn::Vec<D> index = index2by2(d, run.column + r, run.rows);
         hn::StoreU(lookupBlocks(d, static_cast<const std::uint8_t*>(run.table), index), d,
                    static_cast<std::uint8_t*>(run.out) + r);
     }

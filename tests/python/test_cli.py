@@ -17,19 +17,9 @@ from PIL import Image
 import nbrmapc
 from nbrmapc import _host
 from oracle import lookup_oracle
+from command_line import run
 
 EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples" / "images"
-
-
-def run(*args, stderr=subprocess.PIPE):
-    return subprocess.run(
-        [sys.executable, "-m", "nbrmapc", *map(str, args)],
-        stdout=subprocess.PIPE,
-        stderr=stderr,
-        text=True,
-        timeout=120,
-        check=False,
-    )
 
 
 @pytest.fixture

@@ -11,16 +11,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
-
-def run(*args, cwd=None):
-    return subprocess.run(
-        [sys.executable, "-m", "nbrmapc", *map(str, args)],
-        capture_output=True,
-        text=True,
-        timeout=120,
-        check=False,
-        cwd=cwd,
-    )
+from command_line import run
 
 
 @pytest.fixture

@@ -1,6 +1,5 @@
 """The command line on photos and scans: Otsu's threshold, transparency, lossy outputs and the sequences."""
 
-import subprocess
 import sys
 
 import numpy as np
@@ -10,16 +9,7 @@ from PIL import Image
 import nbrmapc
 import samples
 from nbrmapc import _images
-
-
-def run(*args):
-    return subprocess.run(
-        [sys.executable, "-m", "nbrmapc", *map(str, args)],
-        capture_output=True,
-        text=True,
-        timeout=120,
-        check=False,
-    )
+from command_line import run
 
 
 def read_bits(path):

@@ -1,22 +1,15 @@
 """The command line from one Zarr store to another, on dask's local threads."""
 
 import os
-import subprocess
-import sys
 
 import numpy as np
 import pytest
 
 import nbrmapc
+from command_line import run
 
 zarr = pytest.importorskip("zarr")
 pytest.importorskip("dask")
-
-
-def run(*args):
-    return subprocess.run(
-        [sys.executable, "-m", "nbrmapc", *map(str, args)], capture_output=True, text=True, timeout=120, check=False
-    )
 
 
 @pytest.fixture
