@@ -1,0 +1,55 @@
+"""
+Erosion: ``erode``
+==================
+
+One pass of ``erode`` keeps a pixel set where all 9 pixels of its 3-by-3 neighbourhood are set,
+so every shape loses a layer one pixel thick. Erosion removes specks and thin protrusions, cuts
+narrow bridges between shapes, and is the first half of an opening (erode, then dilate). With
+``iterations=k`` it erodes by a (2k+1)-by-(2k+1) square. Outside the image counts as clear, so
+shapes also erode from the image's edge; ``border=True`` counts it as set.
+"""
+import os
+import timeit
+
+import cv2
+import matplotlib.pyplot as plt
+import numpy as np
+import scipy.ndimage as ndi
+from skimage import data
+
+import nbrmapc
+
+image = ~data.horse()  # the horse set, the background clear
+eroded = nbrmapc.apply(image, "erode", iterations=5)
+
+fig, axes = plt.subplots(1, 2, figsize=(8, 4), sharex=True, sharey=True)
+for ax, picture, title in zip(axes, (image, eroded), ("horse", "erode, 5 passes")):
+    ax.imshow(picture, cmap="gray")
+    ax.set_title(title)
+    ax.axis("off")
+fig.tight_layout()
+plt.show()
+
+######################################################################
+# **The same with scipy and OpenCV**
+#
+# ``scipy.ndimage.binary_erosion`` with a 3-by-3 square and ``border_value=0`` gives the same
+# pixels, and so does ``cv2.erode`` with a constant clear border, on the image as bytes. Both are
+# checked here before they are timed, one pass each.
+
+square = np.ones((3, 3), bool)
+one_pass = nbrmapc.lookup(image, "erode")
+with_scipy = ndi.binary_erosion(image, square, border_value=0)
+as_bytes = image.view(np.uint8)
+with_opencv = cv2.erode(as_bytes, np.ones((3, 3), np.uint8), borderType=cv2.BORDER_CONSTANT, borderValue=0)
+assert (one_pass == with_scipy).all() and (one_pass == with_opencv.astype(bool)).all()
+
+
+def best(run):
+    return min(timeit.repeat(run, number=20, repeat=5)) / 20
+
+
+print(f"Timed on the machine that built this page ({len(os.sched_getaffinity(0))} CPUs), one pass of {image.shape}:")
+print(f"  nbrmapc.lookup(image, 'erode')            {best(lambda: nbrmapc.lookup(image, 'erode')) * 1e6:8.1f} us")
+print(f"  scipy.ndimage.binary_erosion              {best(lambda: ndi.binary_erosion(image, square)) * 1e6:8.1f} us")
+print(f"  cv2.erode                                 {best(lambda: cv2.erode(as_bytes, np.ones((3, 3), np.uint8), borderType=cv2.BORDER_CONSTANT, borderValue=0)) * 1e6:8.1f} us")
