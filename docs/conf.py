@@ -1,5 +1,6 @@
 """Sphinx configuration of the nbrmapc documentation site (built by scripts/build-docs.sh)."""
 
+import os
 import pathlib
 import sys
 
@@ -44,7 +45,9 @@ plot_html_show_formats = False
 plot_formats = [("png", 110)]
 plot_include_source = False
 
-# The gallery runs every example as the site is built and keeps what it prints and draws.
+# The gallery runs every example as the site is built and keeps what it prints and draws;
+# NBRMAPC_DOCS_GALLERY=0 leaves them unrun (the doctest build, which has no pages to show them on).
+plot_gallery = os.environ.get("NBRMAPC_DOCS_GALLERY", "1") != "0"
 sphinx_gallery_conf = {
     "examples_dirs": "examples",
     "gallery_dirs": "gallery",
@@ -58,6 +61,8 @@ sphinx_gallery_conf = {
     "min_reported_time": 1e9,
     "show_memory": False,
     "line_numbers": False,
+    # Every build runs every example again: its checks and times are this build's.
+    "run_stale_examples": True,
 }
 
 # Every example in the pages runs against the package the build made.

@@ -38,18 +38,23 @@ plt.show()
 # checked here before they are timed, one pass each.
 
 square = np.ones((3, 3), bool)
+kernel = np.ones((3, 3), np.uint8)
 one_pass = nbrmapc.lookup(image, "erode")
 with_scipy = ndi.binary_erosion(image, square, border_value=0)
 as_bytes = image.view(np.uint8)
-with_opencv = cv2.erode(as_bytes, np.ones((3, 3), np.uint8), borderType=cv2.BORDER_CONSTANT, borderValue=0)
+with_opencv = cv2.erode(as_bytes, kernel, borderType=cv2.BORDER_CONSTANT, borderValue=0)
 assert (one_pass == with_scipy).all() and (one_pass == with_opencv.astype(bool)).all()
 
 
-def best(run):
-    return min(timeit.repeat(run, number=20, repeat=5)) / 20
+def best(run, number=20):
+    """The fastest of 5 runs of `number` calls, per call, in microseconds."""
+    return min(timeit.repeat(run, number=number, repeat=5)) / number * 1e6
 
 
-print(f"Timed on the machine that built this page ({len(os.sched_getaffinity(0))} CPUs), one pass of {image.shape}:")
-print(f"  nbrmapc.lookup(image, 'erode')            {best(lambda: nbrmapc.lookup(image, 'erode')) * 1e6:8.1f} us")
-print(f"  scipy.ndimage.binary_erosion              {best(lambda: ndi.binary_erosion(image, square)) * 1e6:8.1f} us")
-print(f"  cv2.erode                                 {best(lambda: cv2.erode(as_bytes, np.ones((3, 3), np.uint8), borderType=cv2.BORDER_CONSTANT, borderValue=0)) * 1e6:8.1f} us")
+print(f"On the machine that built this page ({len(os.sched_getaffinity(0))} CPUs, all open to nbrmapc), one pass on {image.shape}:")
+for name, run in {
+    "nbrmapc.lookup(image, 'erode')": lambda: nbrmapc.lookup(image, "erode"),
+    "scipy.ndimage.binary_erosion": lambda: ndi.binary_erosion(image, square),
+    "cv2.erode": lambda: cv2.erode(as_bytes, kernel, borderType=cv2.BORDER_CONSTANT, borderValue=0),
+}.items():
+    print(f"  {name:34} {best(run):9.1f} us")
