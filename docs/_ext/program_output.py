@@ -2,7 +2,8 @@
 
 The command runs in a fresh folder holding a link to the repository's ``examples/``, with the
 build's programs first on PATH (``NBRMAPC_BIN_DIR``), so a page shows exactly what its commands
-do; a command that fails is a warning, an error under -W.
+do; a command that fails is a warning, an error under -W. Paths into the build tree are shown
+as ``build/...``.
 """
 
 import os
@@ -20,10 +21,14 @@ REPOSITORY = pathlib.Path(__file__).resolve().parents[2]
 
 
 class ProgramOutput(Directive):
-    """Content: one command a line; ``:hide-output:`` shows the commands alone, still run and checked."""
+    """Content: one command a line, each shown with what it printed.
+
+    ``:returncode: N`` expects every command to exit with N and shows what it wrote to stderr too,
+    for pages that show an error.
+    """
 
     has_content = True
-    option_spec = {"hide-output": directives.flag}
+    option_spec = {"returncode": directives.nonnegative_int}
 
     def run(self):
         bin_dir = os.environ.get("NBRMAPC_BIN_DIR")
@@ -31,6 +36,7 @@ class ProgramOutput(Directive):
             logger.warning("NBRMAPC_BIN_DIR is not set: cannot run %s", self.content[0],
                            location=self.state.document.current_source)
             return []
+        expected = self.options.get("returncode", 0)
         environment = {**os.environ, "PATH": bin_dir + os.pathsep + os.environ.get("PATH", "")}
         shown = []
         with tempfile.TemporaryDirectory() as folder:
@@ -38,13 +44,16 @@ class ProgramOutput(Directive):
             for command in self.content:
                 done = subprocess.run(shlex.split(command), cwd=folder, env=environment,
                                       capture_output=True, text=True, timeout=120, check=False)
-                if done.returncode != 0:
-                    logger.warning("%r failed with status %d: %s", command, done.returncode,
+                if done.returncode != expected:
+                    logger.warning("%r exited with status %d, not %d: %s", command, done.returncode, expected,
                                    done.stderr.strip(), location=(self.state.document.current_source, self.lineno))
                 shown.append(f"$ {command}")
-                if "hide-output" not in self.options and done.stdout:
-                    shown.append(done.stdout.rstrip("\n"))
-        text = "\n".join(shown)
+                printed = done.stdout + (done.stderr if expected else "")
+                if printed:
+                    shown.append(printed.rstrip("\n"))
+        # Paths into the build tree read as they would from the repository's root with the default build/.
+        build_tree = str(pathlib.Path(bin_dir).resolve().parent) + os.sep
+        text = "\n".join(shown).replace(build_tree, "build" + os.sep)
         return [nodes.literal_block(text, text, language="console")]
 
 
