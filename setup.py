@@ -1,4 +1,4 @@
-"""The Python package's build: setuptools drives the project's CMake build and installs what it made into the wheel.
+"""The Python package's build: setuptools drives the project's CMake build and packs what it installs.
 
 The package's compiled files (the _host extension, the plug-in and the two host libraries) come
 from `cmake --install --component python`, which gives them the search path "$ORIGIN" so they find

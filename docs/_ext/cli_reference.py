@@ -16,7 +16,7 @@ def _subcommands(parser):
 
 
 class CliReference(Directive):
-    """One section per command: its usage, description and options, as ``nbrmapc COMMAND --help`` prints them."""
+    """One section per command: usage, description and options, as ``nbrmapc COMMAND --help`` prints them."""
 
     has_content = False
 

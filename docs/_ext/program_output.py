@@ -45,8 +45,10 @@ class ProgramOutput(Directive):
                 done = subprocess.run(shlex.split(command), cwd=folder, env=environment,
                                       capture_output=True, text=True, timeout=120, check=False)
                 if done.returncode != expected:
-                    logger.warning("%r exited with status %d, not %d: %s", command, done.returncode, expected,
-                                   done.stderr.strip(), location=(self.state.document.current_source, self.lineno))
+                    logger.warning(
+                        "%r exited with status %d, not %d: %s", command, done.returncode, expected,
+                        done.stderr.strip(), location=(self.state.document.current_source, self.lineno),
+                    )
                 shown.append(f"$ {command}")
                 printed = done.stdout + (done.stderr if expected else "")
                 if printed:

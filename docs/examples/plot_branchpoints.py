@@ -47,7 +47,8 @@ def by_count(image):
     return (image == 1) & (ndi.convolve(image, ring, mode="constant") >= 3)
 
 
-print(f"branch points by runs: {int(branches.sum())}; pixels with 3 or more set neighbours: {int(by_count(as_bytes).sum())}")
+print(f"branch points by runs: {int(branches.sum())}")
+print(f"pixels with 3 or more set neighbours: {int(by_count(as_bytes).sum())}")
 
 
 def best(run, number=20):
@@ -55,7 +56,9 @@ def best(run, number=20):
     return min(timeit.repeat(run, number=number, repeat=5)) / number * 1e6
 
 
-print(f"On the machine that built this page ({len(os.sched_getaffinity(0))} CPUs, all open to nbrmapc), one pass on {skeleton.shape}:")
+cpus = len(os.sched_getaffinity(0))
+print(f"On the machine that built this page ({cpus} CPUs, all open to nbrmapc),")
+print(f"one pass on {skeleton.shape}:")
 for name, run in {
     "nbrmapc.lookup(skeleton, 'branchpoints')": lambda: nbrmapc.lookup(skeleton, "branchpoints"),
     "the neighbour count with scipy": lambda: by_count(as_bytes),

@@ -10,8 +10,8 @@ import os
 import timeit
 
 import matplotlib.pyplot as plt
-from skimage import data, filters, morphology
 import numpy as np
+from skimage import data, filters, morphology
 
 import nbrmapc
 
@@ -43,7 +43,9 @@ def best(run, number=10):
     return min(timeit.repeat(run, number=number, repeat=5)) / number * 1e6
 
 
-print(f"On the machine that built this page ({len(os.sched_getaffinity(0))} CPUs, all open to nbrmapc), one pass on {image.shape}:")
+cpus = len(os.sched_getaffinity(0))
+print(f"On the machine that built this page ({cpus} CPUs, all open to nbrmapc),")
+print(f"one pass on {image.shape}:")
 for name, run in {
     "nbrmapc.lookup(image, 'clean')": lambda: nbrmapc.lookup(image, "clean"),
     "skimage remove_small_objects": lambda: morphology.remove_small_objects(image, 2, connectivity=2),

@@ -50,7 +50,9 @@ def best(run, number=20):
     return min(timeit.repeat(run, number=number, repeat=5)) / number * 1e6
 
 
-print(f"On the machine that built this page ({len(os.sched_getaffinity(0))} CPUs, all open to nbrmapc), one pass on {image.shape}:")
+cpus = len(os.sched_getaffinity(0))
+print(f"On the machine that built this page ({cpus} CPUs, all open to nbrmapc),")
+print(f"one pass on {image.shape}:")
 for name, run in {
     "nbrmapc.lookup(image, 'dilate')": lambda: nbrmapc.lookup(image, "dilate"),
     "scipy.ndimage.binary_dilation": lambda: ndi.binary_dilation(image, square),

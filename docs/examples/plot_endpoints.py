@@ -54,7 +54,9 @@ def best(run, number=20):
     return min(timeit.repeat(run, number=number, repeat=5)) / number * 1e6
 
 
-print(f"On the machine that built this page ({len(os.sched_getaffinity(0))} CPUs, all open to nbrmapc), one pass on {skeleton.shape}:")
+cpus = len(os.sched_getaffinity(0))
+print(f"On the machine that built this page ({cpus} CPUs, all open to nbrmapc),")
+print(f"one pass on {skeleton.shape}:")
 for name, run in {
     "nbrmapc.lookup(skeleton, 'endpoints')": lambda: nbrmapc.lookup(skeleton, "endpoints"),
     "scipy.ndimage.convolve and a count": lambda: with_scipy(as_bytes),

@@ -47,7 +47,9 @@ def best(run, number=10):
     return min(timeit.repeat(run, number=number, repeat=5)) / number * 1e6
 
 
-print(f"On the machine that built this page ({len(os.sched_getaffinity(0))} CPUs, all open to nbrmapc), one pass on {image.shape}:")
+cpus = len(os.sched_getaffinity(0))
+print(f"On the machine that built this page ({cpus} CPUs, all open to nbrmapc),")
+print(f"one pass on {image.shape}:")
 for name, run in {
     "nbrmapc.lookup(image, 'fill')": lambda: nbrmapc.lookup(image, "fill"),
     "skimage remove_small_holes": lambda: morphology.remove_small_holes(image, 2, connectivity=2),

@@ -46,7 +46,9 @@ def best(run, number=20):
     return min(timeit.repeat(run, number=number, repeat=5)) / number * 1e6
 
 
-print(f"On the machine that built this page ({len(os.sched_getaffinity(0))} CPUs, all open to nbrmapc), one pass on {image.shape}:")
+cpus = len(os.sched_getaffinity(0))
+print(f"On the machine that built this page ({cpus} CPUs, all open to nbrmapc),")
+print(f"one pass on {image.shape}:")
 for name, run in {
     "nbrmapc.lookup(image, 'majority')": lambda: nbrmapc.lookup(image, "majority"),
     "scipy.ndimage.median_filter": lambda: ndi.median_filter(as_bytes, size=3, mode="constant"),

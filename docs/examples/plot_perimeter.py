@@ -11,7 +11,6 @@ import os
 import timeit
 
 import matplotlib.pyplot as plt
-import numpy as np
 import scipy.ndimage as ndi
 from skimage import data, filters
 
@@ -44,7 +43,9 @@ def best(run, number=20):
     return min(timeit.repeat(run, number=number, repeat=5)) / number * 1e6
 
 
-print(f"On the machine that built this page ({len(os.sched_getaffinity(0))} CPUs, all open to nbrmapc), one pass on {image.shape}:")
+cpus = len(os.sched_getaffinity(0))
+print(f"On the machine that built this page ({cpus} CPUs, all open to nbrmapc),")
+print(f"one pass on {image.shape}:")
 for name, run in {
     "nbrmapc.lookup(image, 'perimeter')": lambda: nbrmapc.lookup(image, "perimeter"),
     "image & ~binary_erosion(image, cross)": lambda: image & ~ndi.binary_erosion(image, cross),

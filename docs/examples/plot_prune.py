@@ -43,6 +43,8 @@ print(f"skeleton pixels: {int(skeleton.sum())}, after pruning: {int(pruned.sum()
 print(f"branch points: {int(nbrmapc.lookup(skeleton, 'branchpoints').sum())}, "
       f"after pruning: {int(nbrmapc.lookup(pruned, 'branchpoints').sum())}")
 
-seconds = min(timeit.repeat(lambda: nbrmapc.apply(skeleton, "prune", iterations=15), number=10, repeat=5)) / 10
-print(f"On the machine that built this page ({len(os.sched_getaffinity(0))} CPUs, all open to nbrmapc), 15 passes on {skeleton.shape}: "
-      f"{seconds * 1e6:.1f} us")
+runs = timeit.repeat(lambda: nbrmapc.apply(skeleton, "prune", iterations=15), number=10, repeat=5)
+seconds = min(runs) / 10
+cpus = len(os.sched_getaffinity(0))
+print(f"On the machine that built this page ({cpus} CPUs, all open to nbrmapc),")
+print(f"15 passes on {skeleton.shape}: {seconds * 1e6:.1f} us")

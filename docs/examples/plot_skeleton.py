@@ -40,9 +40,11 @@ plt.show()
 # outermost pixels are clear, as the horse's are (OpenCV never deletes those).
 
 as_bytes = image.view("uint8") * 255
-assert (skeleton == cv2.ximgproc.thinning(as_bytes, thinningType=cv2.ximgproc.THINNING_ZHANGSUEN).astype(bool)).all()
+zhang_suen = cv2.ximgproc.THINNING_ZHANGSUEN
+assert (skeleton == cv2.ximgproc.thinning(as_bytes, thinningType=zhang_suen).astype(bool)).all()
 thinned_further, _ = nbrmapc.apply(skeleton, "thin", iterations=None)
-print(f"pixels of the skeleton that thin then removes: {int((skeleton & ~thinned_further).sum())} of {int(skeleton.sum())}")
+removed = int((skeleton & ~thinned_further).sum())
+print(f"pixels of the skeleton that thin then removes: {removed} of {int(skeleton.sum())}")
 
 
 def best(run, number=1):
@@ -50,9 +52,11 @@ def best(run, number=1):
     return min(timeit.repeat(run, number=number, repeat=5)) / number * 1e3
 
 
-print(f"On the machine that built this page ({len(os.sched_getaffinity(0))} CPUs, all open to nbrmapc), until stable on {image.shape}:")
+cpus = len(os.sched_getaffinity(0))
+print(f"On the machine that built this page ({cpus} CPUs, all open to nbrmapc),")
+print(f"until stable on {image.shape}:")
 for name, run in {
     "nbrmapc.apply(image, 'skeleton', None)": lambda: nbrmapc.apply(image, "skeleton", iterations=None),
-    "cv2.ximgproc.thinning": lambda: cv2.ximgproc.thinning(as_bytes, thinningType=cv2.ximgproc.THINNING_ZHANGSUEN),
+    "cv2.ximgproc.thinning": lambda: cv2.ximgproc.thinning(as_bytes, thinningType=zhang_suen),
 }.items():
     print(f"  {name:40} {best(run):9.2f} ms")

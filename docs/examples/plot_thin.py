@@ -44,7 +44,9 @@ def best(run, number=1):
     return min(timeit.repeat(run, number=number, repeat=5)) / number * 1e3
 
 
-print(f"On the machine that built this page ({len(os.sched_getaffinity(0))} CPUs, all open to nbrmapc), until stable on {image.shape}:")
+cpus = len(os.sched_getaffinity(0))
+print(f"On the machine that built this page ({cpus} CPUs, all open to nbrmapc),")
+print(f"until stable on {image.shape}:")
 for name, run in {
     "nbrmapc.apply(image, 'thin', None)": lambda: nbrmapc.apply(image, "thin", iterations=None),
     "skimage.morphology.thin": lambda: morphology.thin(image),

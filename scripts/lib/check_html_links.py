@@ -1,4 +1,4 @@
-"""Checks every local link and image of a built HTML site: each target file exists, and so does each #fragment in it."""
+"""Checks the local links and images of a built HTML site: every target file exists, and every #fragment."""
 
 import html.parser
 import pathlib
@@ -6,7 +6,9 @@ import sys
 import urllib.parse
 
 # Attributes that name another file the page needs or points to.
-LINKING = {("a", "href"), ("img", "src"), ("link", "href"), ("script", "src"), ("source", "src"), ("iframe", "src")}
+LINKING = {
+    ("a", "href"), ("img", "src"), ("link", "href"), ("script", "src"), ("source", "src"), ("iframe", "src")
+}
 
 
 class Page(html.parser.HTMLParser):

@@ -1,4 +1,4 @@
-"""The documentation's link checker finds every broken local link, image and anchor, and passes a sound site."""
+"""The documentation's link checker finds each broken local link, image and anchor; a sound site passes."""
 
 import importlib.util
 import pathlib
@@ -11,7 +11,8 @@ check_html_links = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(check_html_links)
 
 SOUND = {
-    "index.html": '<a href="guide/page.html#usage">x</a><img src="_images/fig.png"><a href="#top" id="top">t</a>'
+    "index.html": '<a href="guide/page.html#usage">x</a><img src="_images/fig.png">'
+    '<a href="#top" id="top">t</a>'
     '<a href="https://example.org/missing.html">away</a><a href="guide/">folder</a>',
     "guide/index.html": '<a href="../index.html">up</a>',
     "guide/page.html": '<h2 id="usage">Usage</h2><img srcset="../_images/fig.png 1x, ../_images/fig.png 2x">',

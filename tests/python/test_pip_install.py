@@ -77,7 +77,8 @@ def workspace(tmp_path_factory):
 def test_pip_install_builds_a_package_that_runs_in_the_venv(workspace):
     root, source = workspace
     bin_dir = fresh_venv(root / "venv")
-    checked(bin_dir / "python", "-m", "pip", "install", "--no-index", "--no-build-isolation", source, cwd=root)
+    pip = (bin_dir / "python", "-m", "pip", "install", "--no-index")
+    checked(*pip, "--no-build-isolation", source, cwd=root)
     assert_runs_from(bin_dir, root / "venv", cwd=root)
 
 
