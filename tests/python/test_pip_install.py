@@ -51,7 +51,12 @@ def fresh_venv(folder):
 
 def source_copy(folder):
     """The sources alone: no build tree, no byte code, nothing a previous build left."""
-    ignore = shutil.ignore_patterns("build*", ".git", "__pycache__", "*.egg-info")
+    left_by_builds = shutil.ignore_patterns(".git", "__pycache__", "*.egg-info", "dist")
+
+    def ignore(where, names):
+        trees = {name for name in names if name.startswith("build") and pathlib.Path(where, name).is_dir()}
+        return left_by_builds(where, names) | (trees if pathlib.Path(where) == REPO else set())
+
     return shutil.copytree(REPO, folder, ignore=ignore)
 
 
