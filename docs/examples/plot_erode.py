@@ -15,7 +15,7 @@ import cv2
 import matplotlib.pyplot as plt
 import numpy as np
 import scipy.ndimage as ndi
-from skimage import data
+from skimage import data, filters, morphology
 
 import nbrmapc
 
@@ -60,3 +60,28 @@ for name, run in {
     "cv2.erode": lambda: cv2.erode(as_bytes, kernel, borderType=cv2.BORDER_CONSTANT, borderValue=0),
 }.items():
     print(f"  {name:34} {best(run):9.1f} us")
+
+######################################################################
+# **The image's edge: ``border=True``**
+#
+# The horse keeps clear of the image's edge, so the outside makes no difference there. The camera
+# man's bright sky runs off the picture: with the outside clear (the default) erosion eats into it
+# from the edge as well, with ``border=True`` the outside counts as set and the sky keeps its edge.
+# ``skimage.morphology.binary_erosion``, which pads erosion with set pixels, gives the
+# ``border=True`` result.
+
+camera = data.camera()
+sky = camera > filters.threshold_otsu(camera)
+clear_outside = nbrmapc.apply(sky, "erode", iterations=8)
+set_outside = nbrmapc.apply(sky, "erode", iterations=8, border=True)
+assert (nbrmapc.lookup(sky, "erode", border=True) == morphology.binary_erosion(sky, square)).all()
+
+fig, axes = plt.subplots(1, 3, figsize=(11, 4), sharex=True, sharey=True)
+for ax, picture, title in zip(
+    axes, (sky, clear_outside, set_outside), ("camera", "8 passes, outside clear", "8 passes, border=True")
+):
+    ax.imshow(picture, cmap="gray")
+    ax.set_title(title)
+    ax.axis("off")
+fig.tight_layout()
+plt.show()
