@@ -14,7 +14,11 @@ debian_packages=(
     python3-pil python3-tqdm python3-scipy python3-pytest
     python3-skimage python3-opencv
     python3-dask python3-distributed python3-zarr python3-psutil
+    python3-venv python3-pip python3-setuptools python3-wheel python3-build
 )
+# What the documentation site needs on top of that: Sphinx with numpydoc, the gallery and its
+# theme, and matplotlib for the figures drawn while the site is built.
+docs_packages=(python3-sphinx python3-numpydoc python3-sphinx-gallery furo python3-matplotlib)
 # What the benchmarks need on top of that: Google Benchmark, Highway to force the
 # plug-in's vector targets, OpenCV to compare with, and matplotlib to draw the figures.
 bench_packages=(libbenchmark-dev libhwy-dev python3-opencv python3-matplotlib)
