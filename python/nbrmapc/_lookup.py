@@ -8,6 +8,7 @@ from . import _host
 from ._frame import Frame, needs_frame
 from ._neighbourhoods import transposed_index
 from ._plugin import plugin
+from ._switches import switch
 
 _HOST_DTYPES = frozenset(np.dtype(name) for name in _host.HOST_DTYPES)
 
@@ -138,8 +139,8 @@ def lookup(image, lut, *, border=False, planes=False):
     ------
     TypeError
         If `lut` has a dtype with no host class (float16, complex, object,
-        strings...) or is neither array-like nor a name, or `image` is not
-        numeric.
+        strings...) or is neither array-like nor a name, `image` is not
+        numeric, or `border` or `planes` is not True, False, 0 or 1.
     ValueError
         If `lut` is a name that no table has, or that of a sequence (which
         `apply` runs).
@@ -195,6 +196,7 @@ def lookup(image, lut, *, border=False, planes=False):
     >>> int(nbrmapc.lookup(masks, "dilate", planes=True)[:, :, 1].sum())
     0
     """
+    border, planes = switch(border, "border"), switch(planes, "planes")
     # Arrays that need no conversion go to the plug-in in one call; None means they do.
     if not border and not planes:
         direct = _host.lookup(plugin(), image, lut, _TRANSPOSED_16, _TRANSPOSED_512)
