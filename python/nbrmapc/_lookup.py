@@ -1,5 +1,6 @@
 """The lookup on NumPy arrays, and the raw host call beneath it."""
 
+import contextlib
 import numbers
 
 import numpy as np
@@ -25,6 +26,24 @@ def _host_dtype(dtype, what):
             f"{what} has dtype {dtype}, which has no host class; use one of {', '.join(_host.HOST_DTYPES)}"
         )
     return native
+
+
+_LENGTH_IDENTIFIER = "raskit:nbrmap:invalidLUTLength"
+_LENGTH_NOTE = (
+    "a table has 16 entries (2-by-2 neighbourhoods) or 512 (3-by-3); "
+    "make_lut builds one, and a table's name from tables() stands for one"
+)
+
+
+@contextlib.contextmanager
+def _noting_table_length():
+    """Adds to the plug-in's table-length error how to get a table; its identifier and text stay the catalogue's."""
+    try:
+        yield
+    except _host.ModuleError as error:
+        if error.identifier == _LENGTH_IDENTIFIER:
+            error.add_note(_LENGTH_NOTE)
+        raise
 
 
 _ACCEPTED = "a table (an array of 16 or 512 entries) or the name of one (see tables())"
@@ -76,7 +95,8 @@ def lookup_pixels(pixels, table, transposed=False):
     """One pass of a prepared table over prepared pixels (see `_as_pixels`), in the image's shape."""
     if transposed and table.size in _TRANSPOSED_INDEX:
         table = table[_TRANSPOSED_INDEX[table.size]]
-    (result,) = plugin().call(1, [pixels, table])
+    with _noting_table_length():
+        (result,) = plugin().call(1, [pixels, table])
     if transposed:
         return result.T
     return result.reshape(pixels.shape, order="F")
@@ -146,7 +166,8 @@ def lookup(image, lut, *, border=False, planes=False):
         `apply` runs).
     ModuleError
         If the table has neither 16 nor 512 elements
-        (``"raskit:nbrmap:invalidLUTLength"``).
+        (``"raskit:nbrmap:invalidLUTLength"``, with a note on where a table
+        comes from).
 
     Notes
     -----
@@ -199,7 +220,8 @@ def lookup(image, lut, *, border=False, planes=False):
     border, planes = switch(border, "border"), switch(planes, "planes")
     # Arrays that need no conversion go to the plug-in in one call; None means they do.
     if not border and not planes:
-        direct = _host.lookup(plugin(), image, lut, _TRANSPOSED_16, _TRANSPOSED_512)
+        with _noting_table_length():
+            direct = _host.lookup(plugin(), image, lut, _TRANSPOSED_16, _TRANSPOSED_512)
         if direct is not None:
             return direct
     table = _as_table(lut)
@@ -270,5 +292,6 @@ def call(*inputs, nargout=1):
             f"input 0, the image, has dtype {arrays[0].dtype}; the plug-in reads an image as one byte "
             "per pixel, so pass a bool image, or use nbrmapc.lookup, which takes any numeric image"
         )
-    outputs = plugin().call(int(nargout), arrays)
+    with _noting_table_length():
+        outputs = plugin().call(int(nargout), arrays)
     return outputs[0] if nargout <= 1 else tuple(outputs)
