@@ -107,6 +107,8 @@ def _add_apply(commands):
         "(.png, .tif, .bmp, .pbm, ... or .npy); a numeric result goes to .npy. "
         "A multi-page INPUT (a TIFF stack) is a stack of images, each page looked up on its own and "
         "every page written back: to .tif, or to .npy as one (rows, columns, pages) array. "
+        "A grey or colour pixel is set from half its full scale (see --threshold); in Python, "
+        "nbrmapc.lookup counts any non-zero element of an array as set. "
         "A 2-d bool Zarr array (INPUT.zarr) is read and written chunk by chunk to OUTPUT.zarr, "
         "in the input's chunks.",
     )

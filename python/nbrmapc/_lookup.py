@@ -122,6 +122,9 @@ def lookup(image, lut, *, border=False, planes=False):
     image : array_like
         The binary image, with rows along the first axis. A bool array is
         used as it is; for any other numeric dtype a non-zero element is set.
+        (The command line reads a picture file differently: ``nbrmapc
+        apply`` sets a grey pixel from half its full scale, or from its
+        ``--threshold``.)
         A 1-d image is one column and a 0-d image one pixel. An image with
         more than two axes is read as the 2-d image whose columns are all
         further axes in Fortran order,
