@@ -85,6 +85,7 @@ struct RefusalCase {
     const char* name;
     const char* path;
     std::vector<std::string> mentions;  // what the message must name besides the file
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const RefusalCase kRefusals[] = {
@@ -124,6 +125,7 @@ struct CutCase {
     const char* name;
     std::uintmax_t keptBytes;  // 0: half the module
     const char* mention;
+    friend void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // Each cut ends inside a part the loader would read or map: the ELF header, the
