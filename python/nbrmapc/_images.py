@@ -95,8 +95,9 @@ def binarise(image, threshold=0.5, invert=False):
 class TooManyPixels(ValueError):
     """A picture larger than the caller allows, found from its header before any pixel is decoded."""
 
-    def __init__(self, path, pixels, limit):
-        super().__init__(f"{path!r} has {pixels} pixels, more than the limit of {limit}")
+    def __init__(self, path, pixels, limit, pages=1):
+        counted = f"{pixels} pixels" if pages == 1 else f"{pixels} pixels in {pages} pages"
+        super().__init__(f"{path!r} has {counted}, more than the limit of {limit}")
         self.path, self.pixels, self.limit = path, pixels, limit
 
 
@@ -139,7 +140,7 @@ def read_binary(path, threshold=0.5, invert=False, max_pixels=None):
         width, height = image.size
         pixels = width * height * count
         if limit is not None and pixels > limit:
-            raise TooManyPixels(path, pixels, limit)
+            raise TooManyPixels(path, pixels, limit, count)
         if count == 1:
             image.load()
             return binarise(image, threshold, invert)

@@ -37,7 +37,7 @@ _LENGTH_NOTE = (
 
 @contextlib.contextmanager
 def _noting_table_length():
-    """Adds to the plug-in's table-length error how to get a table; its identifier and text stay the catalogue's."""
+    """Notes on the plug-in's table-length error how to get a table; identifier and text stay as they are."""
     try:
         yield
     except _host.ModuleError as error:

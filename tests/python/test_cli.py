@@ -478,7 +478,8 @@ def test_every_page_of_a_tiff_is_an_image_of_its_own_and_is_written_back(tmp_pat
     pages = tiff_pages(output)
     assert len(pages) == 3
     for k, page in enumerate(pages):
-        np.testing.assert_array_equal(page, nbrmapc.apply(light[:, :, k], name, iterations), err_msg=f"page {k}")
+        expected = nbrmapc.apply(light[:, :, k], name, iterations)
+        np.testing.assert_array_equal(page, expected, err_msg=f"page {k}")
 
 
 def test_a_stack_goes_to_npy_as_rows_columns_pages(tmp_path, stack):
@@ -495,7 +496,8 @@ def test_a_stack_is_not_written_where_the_format_holds_one_page(tmp_path, stack,
     done = run("apply", source, output, "--table", "erode")
     assert done.returncode == 1
     assert done.stderr.count("\n") == 1, done.stderr
-    assert re.search(r"has 3 pages, and .* holds one; write the stack to \.tif or \.npy", done.stderr), done.stderr
+    refusal = r"has 3 pages, and .* holds one; write the stack to \.tif or \.npy"
+    assert re.search(refusal, done.stderr), done.stderr
     assert not output.exists()
 
 
@@ -505,3 +507,13 @@ def test_pages_of_different_sizes_are_refused(tmp_path):
     done = run("apply", source, tmp_path / "out.tif", "--table", "erode")
     assert done.returncode == 1
     assert re.search(r"its pages differ in size \(5 by 4 and 6 by 4\)", done.stderr), done.stderr
+
+
+def test_the_pixel_limit_counts_every_page_of_a_stack(tmp_path, stack):
+    source, light = stack
+    total, pages = light.size, light.shape[2]
+    done = run("apply", source, tmp_path / "out.tif", "--table", "erode", "--max-pixels", total - 1)
+    assert done.returncode == 1
+    assert f"has {total} pixels in {pages} pages, more than the limit of {total - 1}" in done.stderr
+    done = run("apply", source, tmp_path / "out.tif", "--table", "erode", "--max-pixels", total)
+    assert done.returncode == 0

@@ -67,7 +67,8 @@ def user_base_install(tmp_path):
     home.mkdir()
     environment = {**tool_environment(), "HOME": str(home)}
     environment.pop("PYTHONUSERBASE", None)
-    checked("cmake", "--install", build_setting("NBRMAPC_BUILD_TREE"), "--prefix", home / ".local", env=environment)
+    tree = build_setting("NBRMAPC_BUILD_TREE")
+    checked("cmake", "--install", tree, "--prefix", home / ".local", env=environment)
     found = {**clean_environment(), "HOME": str(home)}
     found.pop("PYTHONUSERBASE", None)
     found.pop("PYTHONNOUSERSITE", None)
@@ -77,10 +78,8 @@ def user_base_install(tmp_path):
 def system_prefix_install(tmp_path):
     """The prefix /usr, staged under DESTDIR: the package goes where Debian's own packages go."""
     root = tmp_path / "root"
-    checked(
-        "cmake", "--install", build_setting("NBRMAPC_BUILD_TREE"), "--prefix", "/usr",
-        env={**tool_environment(), "DESTDIR": str(root)},
-    )
+    tree = build_setting("NBRMAPC_BUILD_TREE")
+    checked("cmake", "--install", tree, "--prefix", "/usr", env={**tool_environment(), "DESTDIR": str(root)})
     return Installed(root / "usr", "lib/python3/dist-packages")
 
 
@@ -92,7 +91,9 @@ def debian_packages(tmp_path):
     build = pathlib.Path(build_setting("NBRMAPC_BUILD_TREE"))
     out = tmp_path / "package"
     checked("cpack", "-G", "DEB", "-B", out, "--config", build / "CPackConfig.cmake")
-    packages = {checked("dpkg-deb", "--field", deb, "Package").stdout.strip(): deb for deb in out.glob("*.deb")}
+    packages = {
+        checked("dpkg-deb", "--field", deb, "Package").stdout.strip(): deb for deb in out.glob("*.deb")
+    }
     assert set(packages) == OUR_PACKAGES
     return packages
 
@@ -214,7 +215,8 @@ def test_the_installed_command_loads_the_plugin_beside_the_installed_package(ins
     info = checked(installed.prefix / "bin" / "nbrmapc", "info", env=clean_environment(), cwd=tmp_path).stdout
     plugin = info.splitlines()[0].split(":", 1)[1].strip()
     assert pathlib.Path(plugin) == package / "libnbrmapc.so"
-    tables = checked(installed.prefix / "bin" / "nbrmapc", "tables", env=clean_environment(), cwd=tmp_path).stdout
+    command = installed.prefix / "bin" / "nbrmapc"
+    tables = checked(command, "tables", env=clean_environment(), cwd=tmp_path).stdout
     assert [line.split()[0] for line in tables.splitlines()] == list(nbrmapc.tables())
 
 
