@@ -1,4 +1,4 @@
-# Install rules and the Debian packages. The runtime component (package nbrmapc): the nbrmapc
+# Install rules and the Debian packages. The python component (package nbrmapc): the nbrmapc
 # Python package with its _host extension, the plug-in and the two host libraries side by side,
 # and the command line in bin/. The development component (package nbrmapc-dev): the host's
 # headers, a CMake package and a pkg-config file, for C++ hosts built against that install.
@@ -17,7 +17,7 @@ set(python_version ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR})
 
 # Every component's install first decides where the package goes under the prefix in use then
 # (see python_install_dir.cmake); the rules below name that place as ${nbrmapc_package_dir}.
-foreach(component IN ITEMS runtime development)
+foreach(component IN ITEMS python development)
     install(CODE "
         set(nbrmapc_python_override \"${NBRMAPC_INSTALL_PYTHONDIR}\")
         set(nbrmapc_python \"${Python3_EXECUTABLE}\")
@@ -29,8 +29,8 @@ endforeach()
 # Every installed library finds the others next to itself; oneTBB comes from the system.
 set_target_properties(nbrmapc hv qzfl nbrmapc_python_host PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS nbrmapc hv qzfl nbrmapc_python_host
-    LIBRARY DESTINATION "\${nbrmapc_package_dir}" COMPONENT runtime)
-install(DIRECTORY python/nbrmapc/ DESTINATION "\${nbrmapc_package_dir}" COMPONENT runtime
+    LIBRARY DESTINATION "\${nbrmapc_package_dir}" COMPONENT python)
+install(DIRECTORY python/nbrmapc/ DESTINATION "\${nbrmapc_package_dir}" COMPONENT python
     FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
 
 # The command: the same launcher as the build tree's, pointing at the installed package.
@@ -44,7 +44,7 @@ install(CODE "
     message(STATUS \"Installing: \$ENV{DESTDIR}\${bin_dir}/nbrmapc\")
     configure_file(\"${CMAKE_SOURCE_DIR}/python/nbrmapc-launcher.in\" \"\$ENV{DESTDIR}\${bin_dir}/nbrmapc\" @ONLY
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)"
-    COMPONENT runtime)
+    COMPONENT python)
 
 include(cmake/development_files.cmake)
 
@@ -60,21 +60,21 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "neighbourhood lookup tables on binary ima
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime development)
+set(CPACK_COMPONENTS_ALL python development)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME nbrmapc)
-string(CONCAT CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME nbrmapc)
+string(CONCAT CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
     "python3 (>= ${python_version}), python3 (<< ${Python3_VERSION_MAJOR}.${next_minor}), "
     "python3-numpy, python3-pil, libtbb12, libhwy1, libstdc++6, libgcc-s1, libc6")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "python3-tqdm")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SUGGESTS
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-tqdm")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS
     "python3-skimage, python3-scipy, python3-dask, python3-distributed, python3-zarr")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME nbrmapc-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "nbrmapc (= ${PROJECT_VERSION}), libboost-dev")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SUGGESTS "cmake, pkg-config")
-string(CONCAT CPACK_DEBIAN_RUNTIME_DESCRIPTION
+string(CONCAT CPACK_DEBIAN_PYTHON_DESCRIPTION
     "The nbrmapc Python package (NumPy arrays), its command line nbrmapc, the plug-in that\n"
     "applies 2-by-2 and 3-by-3 lookup tables in parallel, and the host libraries it loads with.")
 string(CONCAT CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
