@@ -385,6 +385,7 @@ def store_until_stable(source, new_store, lut, *, border=False, passes_per_excha
         The store that holds the stable image (one of `new_store`'s) and the
         rounds that changed it.
     """
+    border = switch(border, "border")
     tables = _logical_tables(lut)
     compute = compute or dask.compute
     chunks = tuple((size,) for size in source.chunks)
