@@ -336,3 +336,17 @@ def test_the_example_host_builds_with_pkg_config_against_an_installed_tree(
     checked("c++", HOST_SOURCE / "demo_host.cpp", *flags, f'-DNBRMAPC_PLUGIN_PATH="{plugin}"', "-o", program)
     done = checked(program, env=clean_environment(), cwd=tmp_path)
     assert drawn_perimeter(done.stdout) == perimeter_of_the_build_tree
+
+
+def test_a_tree_that_cached_the_old_default_python_folder_now_chooses_it_at_install_time(tmp_path):
+    """The README's .deb route reconfigures a build/ that an earlier configure made for /usr/local."""
+    source = pathlib.Path(__file__).resolve().parents[2]
+    earlier = tmp_path / "earlier.cmake"
+    earlier.write_text(
+        f'set(NBRMAPC_INSTALL_PYTHONDIR lib/python{python_version()}/dist-packages CACHE STRING '
+        '"Where the nbrmapc package is installed, relative to the install prefix or absolute")\n'
+    )
+    tree = tmp_path / "tree"
+    checked("cmake", "-C", earlier, "-S", source, "-B", tree, "-DNBRMAPC_BUILD_TESTS=OFF", "-DCMAKE_INSTALL_PREFIX=/usr")
+    cache = (tree / "CMakeCache.txt").read_text()
+    assert re.search(r"^NBRMAPC_INSTALL_PYTHONDIR:STRING=$", cache, re.MULTILINE)
