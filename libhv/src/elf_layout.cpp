@@ -74,8 +74,8 @@ std::string elfLayoutProblem(const std::string& path) {
     for (std::size_t k = 0; k < segments.size(); ++k) {
         const ProgramHeader& segment = segments[k];
         if (segment.p_type == PT_LOAD && !fits(segment.p_offset, segment.p_filesz, size)) {
-            return "the file is cut short: its loadable segment " + std::to_string(k) + " takes bytes " +
-                   std::to_string(segment.p_offset) + " to " +
+            return "the file is cut short: the loadable segment of program header " + std::to_string(k) +
+                   " takes bytes " + std::to_string(segment.p_offset) + " to " +
                    std::to_string(segment.p_offset + segment.p_filesz) + ", but the file is " + bytes(size) +
                    " long";
         }
