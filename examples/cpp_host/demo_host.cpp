@@ -33,11 +33,17 @@ bool onPerimeter(unsigned index) {
     return centre && !all4Neighbours;
 }
 
+// Built against an installed nbrmapc, the host is told where its plug-in is; in this
+// repository's build it sits next to the program.
 std::string defaultPluginPath() {
+#if defined(NBRMAPC_PLUGIN_PATH)
+    return NBRMAPC_PLUGIN_PATH;
+#else
     std::string exe(4096, '\0');
     const ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
     exe.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return exe.substr(0, exe.rfind('/') + 1) + "libnbrmapc.so";
+#endif
 }
 
 void print(const char* title, const hvArray& image) {

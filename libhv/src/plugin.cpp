@@ -8,6 +8,8 @@
 #include "hv/call_scope.hpp"
 #include "hv/errors.hpp"
 
+#include "elf_layout.hpp"
+
 namespace hv {
 namespace {
 
@@ -27,7 +29,13 @@ std::string asFilePath(const std::string& path) {
 
 // RTLD_NODELETE keeps the code mapped after dlclose: exceptions a plug-in threw
 // and arrays it described keep pointing into it after the Plugin is gone.
+// The file's layout is checked first: dlopen would map a file cut short, and the
+// process would die of SIGBUS when it touched a page past the end.
 std::shared_ptr<void> openLibrary(const std::string& path) {
+    const std::string problem = elfLayoutProblem(asFilePath(path));
+    if (!problem.empty()) {
+        refuse(path, problem);
+    }
     void* handle = dlopen(asFilePath(path).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (handle == nullptr) {
         refuse(path, lastDlError());

@@ -7,6 +7,7 @@ import numpy as np
 
 from ._frame import Frame, needs_frame
 from ._lookup import _as_pixels, _as_table, lookup_prepared
+from ._switches import switch
 from ._tables import sequence
 
 
@@ -133,7 +134,8 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
     ------
     TypeError
         If a table is not bool, `lut` is not a table, name or sequence, or
-        `iterations` is neither an int nor None.
+        `iterations` is neither an int nor None, or `border` or `planes` is
+        not True, False, 0 or 1.
     ValueError
         If `iterations` is negative, a name names no table, or the sequence
         is empty.
@@ -178,6 +180,7 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
            [0, 0, 0, 0],
            [0, 0, 0, 0]])
     """
+    border, planes = switch(border, "border"), switch(planes, "planes")
     tables = _logical_tables(lut)
     if iterations is not None:
         _check_iterations(iterations)

@@ -105,6 +105,10 @@ def _add_apply(commands):
         description="Apply a lookup table to a binary image and write the result. "
         "A logical result is written in the format OUTPUT's extension names "
         "(.png, .tif, .bmp, .pbm, ... or .npy); a numeric result goes to .npy. "
+        "A multi-page INPUT (a TIFF stack) is a stack of images, each page looked up on its own and "
+        "every page written back: to .tif, or to .npy as one (rows, columns, pages) array. "
+        "A grey or colour pixel is set from half its full scale (see --threshold); in Python, "
+        "nbrmapc.lookup counts any non-zero element of an array as set. "
         "A 2-d bool Zarr array (INPUT.zarr) is read and written chunk by chunk to OUTPUT.zarr, "
         "in the input's chunks.",
     )
@@ -191,6 +195,16 @@ def _writer(output, numeric):
     return lambda file, result, invert: save_binary(file, output, result, invert)
 
 
+def _check_holds_stack(args, pages):
+    from ._images import holds_stack, image_format
+
+    if not args.output.lower().endswith(".npy") and not holds_stack(args.output):
+        raise CommandError(
+            f"{args.input!r} has {pages} pages, and {image_format(args.output)} holds one; "
+            "write the stack to .tif or .npy"
+        )
+
+
 def _read_table(args):
     """The table of a --lut file; a --table name goes to apply as it is, sequences included."""
     try:
@@ -202,10 +216,12 @@ def _read_table(args):
 def _read_image(args):
     from PIL import UnidentifiedImageError
 
-    from ._images import TooManyPixels, read_binary
+    from ._images import MixedPages, TooManyPixels, read_binary
 
     try:
         return read_binary(args.input, args.threshold, args.invert, args.max_pixels)
+    except MixedPages as error:
+        raise CommandError(str(error)) from None
     except TooManyPixels as error:
         raise CommandError(f"{error}; pass --max-pixels {error.pixels} or more to read it") from None
     except UnidentifiedImageError:
@@ -252,8 +268,12 @@ def _run_apply(args):
         raise CommandError("--scheduler runs Zarr stores on a cluster; name INPUT and OUTPUT *.zarr")
     write = _writer(args.output, numeric)
     pixels = _read_image(args)
+    # A multi-page picture is a stack: each page its own image, and every page written back.
+    stack = pixels.ndim == 3
+    if stack:
+        _check_holds_stack(args, pixels.shape[2])
     if numeric:
-        result = lookup(pixels, lut)
+        result = lookup(pixels, lut, planes=stack)
     else:
         made = 0
 
@@ -265,7 +285,7 @@ def _run_apply(args):
 
         with _progress_bar(args, iterations) as progress:
             try:
-                result = apply(pixels, lut, iterations, progress=count)
+                result = apply(pixels, lut, iterations, planes=stack, progress=count)
             except CycleError as cycle:
                 raise CommandError(_cycle_message(cycle)) from None
         passes = None

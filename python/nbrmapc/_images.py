@@ -1,16 +1,21 @@
-"""Reading images as binary arrays and writing binary arrays as images, through Pillow."""
+"""Reading images (one page or a stack of pages) as binary arrays and writing them back, through Pillow."""
 
 import contextlib
+import io
 import os
 
 import numpy as np
-from PIL import Image
+from PIL import Image, ImageSequence
 
 # Full scale of the grey modes Pillow opens; 16-bit PNG and TIFF open as "I".
 _FULL_SCALE = {"L": 255, "I;16": 65535, "I;16B": 65535, "I;16L": 65535, "I": 65535, "F": 1.0}
 
 # Formats whose files hold grey or colour pixels, not bits; the rest get a 1-bit image.
 _WRITE_MODE = {".pgm": "L", ".ppm": "RGB"}
+
+# Formats that hold a stack of pages exactly. GIF holds frames, but Pillow merges equal
+# consecutive frames when it saves an animation, so a stack would lose pages there.
+_STACK_FORMATS = frozenset({"TIFF"})
 
 
 def _has_alpha(image):
@@ -90,8 +95,9 @@ def binarise(image, threshold=0.5, invert=False):
 class TooManyPixels(ValueError):
     """A picture larger than the caller allows, found from its header before any pixel is decoded."""
 
-    def __init__(self, path, pixels, limit):
-        super().__init__(f"{path!r} has {pixels} pixels, more than the limit of {limit}")
+    def __init__(self, path, pixels, limit, pages=1):
+        counted = f"{pixels} pixels" if pages == 1 else f"{pixels} pixels in {pages} pages"
+        super().__init__(f"{path!r} has {counted}, more than the limit of {limit}")
         self.path, self.pixels, self.limit = path, pixels, limit
 
 
@@ -106,20 +112,44 @@ def _own_size_check():
         Image.MAX_IMAGE_PIXELS = saved
 
 
-def read_binary(path, threshold=0.5, invert=False, max_pixels=None):
-    """Read the first frame of an image file as a 2-d bool array; see `binarise`.
+class MixedPages(ValueError):
+    """A multi-page file whose pages differ in size, so they make no stack."""
 
-    A picture of more than `max_pixels` pixels (default: Pillow's limit,
-    ``PIL.Image.MAX_IMAGE_PIXELS``) raises TooManyPixels before it is decoded.
-    Raises OSError if the file cannot be read, PIL.UnidentifiedImageError if it is not an image.
+    def __init__(self, path, first, other):
+        super().__init__(
+            f"cannot read {path!r} as a stack: its pages differ in size "
+            f"({first[0]} by {first[1]} and {other[0]} by {other[1]})"
+        )
+
+
+def read_binary(path, threshold=0.5, invert=False, max_pixels=None):
+    """Read an image file as a bool array, every page of it; see `binarise`.
+
+    A file of one page gives a 2-d array. A file of several pages (a
+    multi-page TIFF, an animation) is a stack: it gives a (rows, columns,
+    pages) array, each page binarised on its own, as ``lookup(...,
+    planes=True)`` reads a stack. A picture of more than `max_pixels` pixels
+    in all its pages (default: Pillow's limit, ``PIL.Image.MAX_IMAGE_PIXELS``)
+    raises TooManyPixels before it is decoded. Raises MixedPages if the pages
+    differ in size, OSError if the file cannot be read,
+    PIL.UnidentifiedImageError if it is not an image.
     """
     limit = Image.MAX_IMAGE_PIXELS if max_pixels is None else max_pixels
     with _own_size_check(), Image.open(path) as image:
-        pixels = image.size[0] * image.size[1]
+        count = getattr(image, "n_frames", 1)
+        width, height = image.size
+        pixels = width * height * count
         if limit is not None and pixels > limit:
-            raise TooManyPixels(path, pixels, limit)
-        image.load()
-        return binarise(image, threshold, invert)
+            raise TooManyPixels(path, pixels, limit, count)
+        if count == 1:
+            image.load()
+            return binarise(image, threshold, invert)
+        stack = np.empty((height, width, count), dtype=bool, order="F")
+        for k, page in enumerate(ImageSequence.Iterator(image)):
+            if page.size != (width, height):
+                raise MixedPages(path, (width, height), page.size)
+            stack[:, :, k] = binarise(page, threshold, invert)
+        return stack
 
 
 def image_format(path):
@@ -129,14 +159,31 @@ def image_format(path):
     return name if name in Image.SAVE else None
 
 
-def save_binary(file, path, pixels, invert=False):
-    """Write a 2-d bool array to an open file in the format `path`'s extension names.
+def holds_stack(path):
+    """Whether the format that `path`'s extension names keeps every page of a stack."""
+    return image_format(path) in _STACK_FORMATS
 
+
+def save_binary(file, path, pixels, invert=False):
+    """Write a bool array to an open file in the format `path`'s extension names.
+
+    A 2-d array is one page; a 3-d array a stack of pages ``pixels[:, :, k]``,
+    which only a format that `holds_stack` can take (ValueError otherwise).
     Set pixels are white, or black with `invert` (as they were read).
     """
-    shown = np.ascontiguousarray(~pixels if invert else pixels)
-    image = Image.fromarray(shown)
+    shown = ~pixels if invert else pixels
+    if shown.ndim == 3 and not holds_stack(path):
+        raise ValueError(f"{image_format(path)} holds one page, not a stack of {shown.shape[2]}")
+    planes = [shown[:, :, k] for k in range(shown.shape[2])] if shown.ndim == 3 else [shown]
     mode = _WRITE_MODE.get(os.path.splitext(path)[1].lower())
-    if mode is not None:
-        image = image.convert(mode)
-    image.save(file, format=image_format(path))
+    pages = []
+    for plane in planes:
+        page = Image.fromarray(np.ascontiguousarray(plane))
+        pages.append(page.convert(mode) if mode is not None else page)
+    if shown.ndim == 2:
+        pages[0].save(file, format=image_format(path))
+        return
+    # Pillow reads back what it has written of a stack, so the pages are put together in memory.
+    whole = io.BytesIO()
+    pages[0].save(whole, format=image_format(path), save_all=True, append_images=pages[1:])
+    file.write(whole.getbuffer())

@@ -1,5 +1,6 @@
 """The lookup on NumPy arrays, and the raw host call beneath it."""
 
+import contextlib
 import numbers
 
 import numpy as np
@@ -8,6 +9,7 @@ from . import _host
 from ._frame import Frame, needs_frame
 from ._neighbourhoods import transposed_index
 from ._plugin import plugin
+from ._switches import switch
 
 _HOST_DTYPES = frozenset(np.dtype(name) for name in _host.HOST_DTYPES)
 
@@ -24,6 +26,24 @@ def _host_dtype(dtype, what):
             f"{what} has dtype {dtype}, which has no host class; use one of {', '.join(_host.HOST_DTYPES)}"
         )
     return native
+
+
+_LENGTH_IDENTIFIER = "raskit:nbrmap:invalidLUTLength"
+_LENGTH_NOTE = (
+    "a table has 16 entries (2-by-2 neighbourhoods) or 512 (3-by-3); "
+    "make_lut builds one, and a table's name from tables() stands for one"
+)
+
+
+@contextlib.contextmanager
+def _noting_table_length():
+    """Notes on the plug-in's table-length error how to get a table; identifier and text stay as they are."""
+    try:
+        yield
+    except _host.ModuleError as error:
+        if error.identifier == _LENGTH_IDENTIFIER:
+            error.add_note(_LENGTH_NOTE)
+        raise
 
 
 _ACCEPTED = "a table (an array of 16 or 512 entries) or the name of one (see tables())"
@@ -75,7 +95,8 @@ def lookup_pixels(pixels, table, transposed=False):
     """One pass of a prepared table over prepared pixels (see `_as_pixels`), in the image's shape."""
     if transposed and table.size in _TRANSPOSED_INDEX:
         table = table[_TRANSPOSED_INDEX[table.size]]
-    (result,) = plugin().call(1, [pixels, table])
+    with _noting_table_length():
+        (result,) = plugin().call(1, [pixels, table])
     if transposed:
         return result.T
     return result.reshape(pixels.shape, order="F")
@@ -101,6 +122,9 @@ def lookup(image, lut, *, border=False, planes=False):
     image : array_like
         The binary image, with rows along the first axis. A bool array is
         used as it is; for any other numeric dtype a non-zero element is set.
+        (The command line reads a picture file differently: ``nbrmapc
+        apply`` sets a grey pixel from half its full scale, or from its
+        ``--threshold``.)
         A 1-d image is one column and a 0-d image one pixel. An image with
         more than two axes is read as the 2-d image whose columns are all
         further axes in Fortran order,
@@ -138,14 +162,15 @@ def lookup(image, lut, *, border=False, planes=False):
     ------
     TypeError
         If `lut` has a dtype with no host class (float16, complex, object,
-        strings...) or is neither array-like nor a name, or `image` is not
-        numeric.
+        strings...) or is neither array-like nor a name, `image` is not
+        numeric, or `border` or `planes` is not True, False, 0 or 1.
     ValueError
         If `lut` is a name that no table has, or that of a sequence (which
         `apply` runs).
     ModuleError
         If the table has neither 16 nor 512 elements
-        (``"raskit:nbrmap:invalidLUTLength"``).
+        (``"raskit:nbrmap:invalidLUTLength"``, with a note on where a table
+        comes from).
 
     Notes
     -----
@@ -195,9 +220,11 @@ def lookup(image, lut, *, border=False, planes=False):
     >>> int(nbrmapc.lookup(masks, "dilate", planes=True)[:, :, 1].sum())
     0
     """
+    border, planes = switch(border, "border"), switch(planes, "planes")
     # Arrays that need no conversion go to the plug-in in one call; None means they do.
     if not border and not planes:
-        direct = _host.lookup(plugin(), image, lut, _TRANSPOSED_16, _TRANSPOSED_512)
+        with _noting_table_length():
+            direct = _host.lookup(plugin(), image, lut, _TRANSPOSED_16, _TRANSPOSED_512)
         if direct is not None:
             return direct
     table = _as_table(lut)
@@ -268,5 +295,6 @@ def call(*inputs, nargout=1):
             f"input 0, the image, has dtype {arrays[0].dtype}; the plug-in reads an image as one byte "
             "per pixel, so pass a bool image, or use nbrmapc.lookup, which takes any numeric image"
         )
-    outputs = plugin().call(int(nargout), arrays)
+    with _noting_table_length():
+        outputs = plugin().call(int(nargout), arrays)
     return outputs[0] if nargout <= 1 else tuple(outputs)

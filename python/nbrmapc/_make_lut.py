@@ -87,8 +87,9 @@ def make_lut(fn, size=None, *, symmetric=False):
         If `size` is neither 2 nor 3, a template is not 2-by-2 or 3-by-3 or
         has other cells than 1, 0 and None, or its shape disagrees with `size`.
     TypeError
-        If the results' dtype has no host class, or `symmetric` is given
-        with a callable.
+        If `fn` is neither callable nor a pattern (a number, a string, None),
+        the results' dtype has no host class, or `symmetric` is given with a
+        callable.
 
     Notes
     -----
@@ -131,6 +132,11 @@ def make_lut(fn, size=None, *, symmetric=False):
            [0, 0, 0, 0, 0]])
     """
     if not callable(fn):
+        if isinstance(fn, (str, bytes)) or not np.iterable(fn):
+            raise TypeError(
+                "make_lut takes a function of the neighbourhood or a 2-by-2 or 3-by-3 template, "
+                f"not {type(fn).__name__}"
+            )
         return _from_template(fn, size, symmetric)
     if symmetric:
         raise TypeError("symmetric applies to templates, not to a function; make fn symmetric instead")

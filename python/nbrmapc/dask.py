@@ -29,6 +29,7 @@ import numpy as np
 
 from ._apply import CycleError, _check_iterations, _logical_tables
 from ._lookup import _as_table, lookup_prepared
+from ._switches import switch
 
 __all__ = ["apply", "lookup", "store_passes", "store_until_stable"]
 
@@ -204,6 +205,7 @@ def store_passes(source, target, lut, iterations=1, *, border=False, lookup=Fals
     list of dask.delayed.Delayed
         One task per chunk of `target`; compute them on any scheduler.
     """
+    border = switch(border, "border")
     if source.ndim != 2 or source.shape != target.shape:
         raise ValueError(f"source and target must be 2-d arrays of one shape, not {source.shape} and {target.shape}")
     if lookup:
@@ -322,6 +324,7 @@ def lookup(array, lut, *, border=False):
     >>> bool((chunked.compute() == nbrmapc.lookup(image, "life")).all())
     True
     """
+    border = switch(border, "border")
     image = _as_image(array)
     table = _as_table(lut)
     result = _passes(image, [table], border, table.dtype)
@@ -382,6 +385,7 @@ def store_until_stable(source, new_store, lut, *, border=False, passes_per_excha
         The store that holds the stable image (one of `new_store`'s) and the
         rounds that changed it.
     """
+    border = switch(border, "border")
     tables = _logical_tables(lut)
     compute = compute or dask.compute
     chunks = tuple((size,) for size in source.chunks)
@@ -461,6 +465,7 @@ def apply(array, lut, iterations=1, *, border=False, passes_per_exchange=None, k
     >>> bool(gone.any().compute()), rounds
     (False, 4)
     """
+    border = switch(border, "border")
     tables = _logical_tables(lut)
     image = _as_image(array)
     if passes_per_exchange is not None:

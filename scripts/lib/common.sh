@@ -6,7 +6,7 @@ build_dir=${NBRMAPC_BUILD_DIR:-"$repo_root/build"}
 
 # Everything the build and the tests need, all from Debian's archive.
 debian_packages=(
-    cmake make g++ binutils
+    cmake make g++ binutils pkg-config
     libtbb-dev libboost-dev libhwy-dev
     libgtest-dev libgmock-dev valgrind
     clang-format

@@ -57,6 +57,7 @@ struct ShapeCase {
     Dims expected;
     std::uint64_t numel;
     std::uint64_t columns;
+    friend void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const ShapeCase kShapes[] = {
@@ -125,6 +126,7 @@ struct ClassCase {
     hvClassID classId;
     std::uint64_t bytes;
     const char* name;
+    friend void PrintTo(const ClassCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // Ids outside the host's table (0, 4, 40, -1) are opaque 8-byte elements.
@@ -197,6 +199,9 @@ INSTANTIATE_TEST_SUITE_P(Ids, NotNumericClass,
 struct ClassIdCase {
     std::int32_t stored;
     bool outOfLine;
+    friend void PrintTo(const ClassIdCase& c, std::ostream* os) {
+        *os << "stored " << c.stored << (c.outOfLine ? ", out of line" : ", inline");
+    }
 };
 
 // The inline test is signed: a negative stored id is plain and never leaves the handle.
@@ -242,6 +247,9 @@ struct BorrowCase {
     hvClassID classId;
     Dims requested;
     Dims expected;
+    friend void PrintTo(const BorrowCase& c, std::ostream* os) {
+        *os << hv::className(c.classId) << ' ' << testing::PrintToString(c.requested);
+    }
 };
 
 const BorrowCase kBorrows[] = {
@@ -283,6 +291,7 @@ struct TooLargeCase {
     const char* name;
     hvClassID classId;
     Dims dims;
+    friend void PrintTo(const TooLargeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const TooLargeCase kTooLarge[] = {
@@ -323,6 +332,7 @@ struct HugeEmptyCase {
     hvClassID classId;
     Dims dims;
     std::uint64_t columns;
+    friend void PrintTo(const HugeEmptyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const HugeEmptyCase kHugeEmpty[] = {

@@ -76,6 +76,7 @@ struct LargeCase {
     const char* name;
     hvClassID classId;
     Dims dims;
+    friend void PrintTo(const LargeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // From exactly one huge page up, with sizes that are and are not whole huge pages.

@@ -85,6 +85,7 @@ struct RefusalCase {
     const char* name;
     const char* path;
     std::vector<std::string> mentions;  // what the message must name besides the file
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const RefusalCase kRefusals[] = {
@@ -117,6 +118,48 @@ TEST(Loader, RefusesAFileThatIsNotALibrary) {
     EXPECT_THAT(error.what(), HasSubstr("'" + path + "'"));
     EXPECT_THAT(error.what(), Not(HasSubstr("does not export")));
 }
+
+// ---- Plug-ins cut short ---------------------------------------------------------------------------
+
+struct CutCase {
+    const char* name;
+    std::uintmax_t keptBytes;  // 0: half the module
+    const char* mention;
+    friend void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// Each cut ends inside a part the loader would read or map: the ELF header, the
+// program headers, the first page, and the middle of the code.
+const CutCase kCuts[] = {
+    {"InsideTheElfHeader", 40, "its ELF header takes bytes 0 to 64"},
+    {"InsideTheProgramHeaders", 100, "its program headers take bytes 64 to"},
+    {"AfterTheFirstPage", 4096, "loadable segment"},
+    {"AtOneHundredThousandBytes", 100000, "loadable segment"},
+    {"AtHalfTheModule", 0, "loadable segment"},
+};
+
+class CutPlugin : public testing::TestWithParam<CutCase> {};
+
+// Without the check, dlopen maps the missing pages and the process dies of SIGBUS
+// on the first touch of one.
+TEST_P(CutPlugin, IsRefusedBeforeItIsMapped) {
+    const ScratchDirectory scratch;
+    const std::string path = scratch.path() + "/cut.so";
+    const std::uintmax_t whole = std::filesystem::file_size(NBRMAPC_MODULE_PATH);
+    const std::uintmax_t kept = GetParam().keptBytes != 0 ? GetParam().keptBytes : whole / 2;
+    ASSERT_LT(kept, whole);
+    std::filesystem::copy_file(NBRMAPC_MODULE_PATH, path);
+    std::filesystem::resize_file(path, kept);
+
+    const hv::PluginLoadError error = loadFailure(path);
+    EXPECT_EQ(error.identifier(), "hv:plugin:loadFailed");
+    EXPECT_THAT(error.what(), HasSubstr("'" + path + "'"));
+    EXPECT_THAT(error.what(), HasSubstr("cut short"));
+    EXPECT_THAT(error.what(), HasSubstr(GetParam().mention));
+    EXPECT_THAT(error.what(), HasSubstr("the file is " + std::to_string(kept) + " bytes long"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loader, CutPlugin, testing::ValuesIn(kCuts), nbrmapc_test::caseName<CutCase>);
 
 // A bare name is a file in the current directory; the library search path is
 // never consulted, so a system library of that name cannot be picked up.

@@ -150,3 +150,53 @@ def test_a_raw_call_gives_its_error_or_the_oracles_result(inputs, error):
     image, table = inputs
     expected = lookup_oracle(set_pixels(image), table)
     np.testing.assert_array_equal(result, expected.reshape(result.shape, order="F"))
+
+
+# border= and planes= are switches. Each row: a function of the switch's value, on an image
+# that is set to its edge and whose planes touch, so either switch wrongly read shows.
+STACK = np.ones((3, 4, 2), dtype=bool)
+SWITCHES = {
+    "lookup border": lambda value: nbrmapc.lookup(STACK, "erode", border=value),
+    "lookup planes": lambda value: nbrmapc.lookup(STACK, "erode", planes=value),
+    "apply border": lambda value: nbrmapc.apply(STACK, "erode", 1, border=value),
+    "apply planes": lambda value: nbrmapc.apply(STACK, "erode", 1, planes=value),
+}
+try:
+    import dask.array as da
+
+    import nbrmapc.dask
+
+    SWITCHES["dask lookup border"] = lambda value: nbrmapc.dask.lookup(
+        da.from_array(STACK[:, :, 0], chunks=2), "erode", border=value
+    ).compute()
+    SWITCHES["dask apply border"] = lambda value: nbrmapc.dask.apply(
+        da.from_array(STACK[:, :, 0], chunks=2), "erode", 2, border=value
+    ).compute()
+except ImportError:
+    pass
+WRONG_MEANINGS = ["False", "no", "", float("nan"), 0.0, 1.0, 2, -1, None, [True], np.array([True])]
+
+
+@pytest.mark.parametrize("value", WRONG_MEANINGS, ids=repr)
+@pytest.mark.parametrize("row", SWITCHES, ids=str)
+def test_a_switch_that_is_not_true_or_false_is_a_type_error_naming_it(row, value):
+    argument = row.split()[-1]
+    with pytest.raises(TypeError, match=f"^{argument} must be True or False"):
+        SWITCHES[row](value)
+
+
+@pytest.mark.parametrize(
+    "value, meaning",
+    [(True, True), (False, False), (np.True_, True), (np.False_, False), (1, True), (0, False),
+     (np.uint8(1), True), (np.int64(0), False)],
+    ids=repr,
+)
+@pytest.mark.parametrize("row", SWITCHES, ids=str)
+def test_a_switch_takes_bools_numpy_bools_0_and_1(row, value, meaning):
+    np.testing.assert_array_equal(SWITCHES[row](value), SWITCHES[row](meaning))
+
+
+@pytest.mark.parametrize("row", SWITCHES, ids=str)
+def test_on_this_image_each_switch_changes_the_result(row):
+    """Otherwise the test above could not see a switch read the wrong way round."""
+    assert not np.array_equal(SWITCHES[row](True), SWITCHES[row](False))

@@ -1,5 +1,10 @@
 """The raw host call: inputs as the host passes them, output slots, the module's errors, loading."""
 
+import os
+import pathlib
+import subprocess
+import sys
+
 import numpy as np
 import pytest
 
@@ -107,3 +112,23 @@ def test_the_environment_variable_chooses_the_plugin(monkeypatch, tmp_path):
     assert nbrmapc.plugin_path() == missing
     with pytest.raises(nbrmapc.PluginLoadError, match=missing):
         nbrmapc.lookup(np.zeros((2, 2), dtype=bool), LUT)
+
+
+@pytest.mark.parametrize(
+    "command",
+    [
+        [sys.executable, "-c", "import numpy, nbrmapc; nbrmapc.lookup(numpy.eye(3), 'erode')"],
+        [sys.executable, "-m", "nbrmapc", "info"],
+    ],
+    ids=["lookup", "nbrmapc info"],
+)
+def test_a_plugin_cut_short_is_a_load_error_not_a_crash(tmp_path, command):
+    cut = tmp_path / "cut.so"
+    cut.write_bytes(pathlib.Path(nbrmapc.plugin_path()).read_bytes()[:100000])
+    done = subprocess.run(
+        command, env={**os.environ, "NBRMAPC_PLUGIN": str(cut)}, capture_output=True, text=True, timeout=120
+    )
+    assert done.returncode == 1, done.stderr  # SIGBUS would be -7
+    last = done.stderr.strip().splitlines()[-1]
+    assert f"Cannot load plug-in '{cut}': the file is cut short" in last
+    assert "but the file is 100000 bytes long" in last

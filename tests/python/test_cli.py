@@ -12,7 +12,7 @@ import zlib
 
 import numpy as np
 import pytest
-from PIL import Image
+from PIL import Image, ImageSequence
 
 import nbrmapc
 from nbrmapc import _host
@@ -448,3 +448,72 @@ def test_the_readme_example_reproduces_the_committed_picture(tmp_path):
     output = tmp_path / "scan-majority.png"
     assert run("apply", EXAMPLES / "scan.png", output, "--table", "majority", "--invert").returncode == 0
     np.testing.assert_array_equal(read_bits(output), read_bits(EXAMPLES / "scan-majority.png"))
+
+
+# ---- Multi-page images ----------------------------------------------------------------------------
+
+
+@pytest.fixture
+def stack(tmp_path, rng):
+    """A 3-page grey TIFF whose pages differ, and its pages' light pixels as (rows, cols, pages)."""
+    light = rng.random((3, 17, 22)) < 0.5
+    light[1, 4:12, 5:16] = True  # a blob that erosion leaves a core of
+    pages = [Image.fromarray(np.where(page, 230, 30).astype(np.uint8)) for page in light]
+    path = tmp_path / "stack.tif"
+    pages[0].save(path, save_all=True, append_images=pages[1:])
+    return path, np.moveaxis(light, 0, -1)
+
+
+def tiff_pages(path):
+    with Image.open(path) as image:
+        return [np.asarray(page.convert("1"), dtype=bool) for page in ImageSequence.Iterator(image)]
+
+
+@pytest.mark.parametrize("name, iterations", [("erode", 1), ("perimeter", 1), ("thin", 2)])
+def test_every_page_of_a_tiff_is_an_image_of_its_own_and_is_written_back(tmp_path, stack, name, iterations):
+    source, light = stack
+    output = tmp_path / "out.tif"
+    done = run("apply", source, output, "--table", name, "--iterations", iterations, "--quiet")
+    assert (done.returncode, done.stderr) == (0, "")
+    pages = tiff_pages(output)
+    assert len(pages) == 3
+    for k, page in enumerate(pages):
+        expected = nbrmapc.apply(light[:, :, k], name, iterations)
+        np.testing.assert_array_equal(page, expected, err_msg=f"page {k}")
+
+
+def test_a_stack_goes_to_npy_as_rows_columns_pages(tmp_path, stack):
+    source, light = stack
+    output = tmp_path / "out.npy"
+    assert run("apply", source, output, "--table", "dilate").returncode == 0
+    np.testing.assert_array_equal(np.load(output), nbrmapc.lookup(light, "dilate", planes=True))
+
+
+@pytest.mark.parametrize("suffix", [".png", ".bmp", ".pbm", ".gif"])
+def test_a_stack_is_not_written_where_the_format_holds_one_page(tmp_path, stack, suffix):
+    source, _ = stack
+    output = tmp_path / f"out{suffix}"
+    done = run("apply", source, output, "--table", "erode")
+    assert done.returncode == 1
+    assert done.stderr.count("\n") == 1, done.stderr
+    refusal = r"has 3 pages, and .* holds one; write the stack to \.tif or \.npy"
+    assert re.search(refusal, done.stderr), done.stderr
+    assert not output.exists()
+
+
+def test_pages_of_different_sizes_are_refused(tmp_path):
+    source = tmp_path / "mixed.tif"
+    Image.new("L", (5, 4)).save(source, save_all=True, append_images=[Image.new("L", (6, 4))])
+    done = run("apply", source, tmp_path / "out.tif", "--table", "erode")
+    assert done.returncode == 1
+    assert re.search(r"its pages differ in size \(5 by 4 and 6 by 4\)", done.stderr), done.stderr
+
+
+def test_the_pixel_limit_counts_every_page_of_a_stack(tmp_path, stack):
+    source, light = stack
+    total, pages = light.size, light.shape[2]
+    done = run("apply", source, tmp_path / "out.tif", "--table", "erode", "--max-pixels", total - 1)
+    assert done.returncode == 1
+    assert f"has {total} pixels in {pages} pages, more than the limit of {total - 1}" in done.stderr
+    done = run("apply", source, tmp_path / "out.tif", "--table", "erode", "--max-pixels", total)
+    assert done.returncode == 0

@@ -215,3 +215,36 @@ def test_a_table_of_another_length_raises_the_modules_error(length, order):
     ) as caught:
         nbrmapc.lookup(image, np.zeros(length, dtype=bool))
     assert caught.value.identifier == "raskit:nbrmap:invalidLUTLength"
+
+
+TABLE_NOTE = (
+    "a table has 16 entries (2-by-2 neighbourhoods) or 512 (3-by-3); "
+    "make_lut builds one, and a table's name from tables() stands for one"
+)
+# Every route by which a table reaches the plug-in: the direct call, the framed one, the
+# transposed C-order image, the repeated passes and the raw call.
+TABLE_CALLERS = {
+    "lookup": lambda lut: nbrmapc.lookup(np.zeros((4, 5), dtype=bool, order="F"), lut),
+    "lookup of a C-order image": lambda lut: nbrmapc.lookup(np.zeros((4, 5), dtype=bool), lut),
+    "lookup of a float image": lambda lut: nbrmapc.lookup(np.zeros((4, 5)), lut),
+    "lookup with border": lambda lut: nbrmapc.lookup(np.zeros((4, 5), dtype=bool), lut, border=True),
+    "lookup with planes": lambda lut: nbrmapc.lookup(np.zeros((4, 5, 2), dtype=bool), lut, planes=True),
+    "apply": lambda lut: nbrmapc.apply(np.zeros((4, 5), dtype=bool), lut, 2),
+    "call": lambda lut: nbrmapc.call(np.zeros((4, 5), dtype=bool), lut),
+}
+
+
+@pytest.mark.parametrize("length", [0, 17, 511])
+@pytest.mark.parametrize("caller", TABLE_CALLERS.values(), ids=TABLE_CALLERS.keys())
+def test_a_table_of_another_length_keeps_the_modules_error_and_gains_a_note(caller, length):
+    with pytest.raises(nbrmapc.ModuleError) as caught:
+        caller(np.zeros(length, dtype=bool))
+    assert caught.value.identifier == "raskit:nbrmap:invalidLUTLength"
+    assert str(caught.value).startswith("The lookup table must have 16 elements (2-by-2")
+    assert caught.value.__notes__ == [TABLE_NOTE]
+
+
+def test_other_module_errors_get_no_note():
+    with pytest.raises(nbrmapc.ModuleError) as caught:
+        nbrmapc.call(np.zeros((2, 2), dtype=bool))
+    assert not hasattr(caught.value, "__notes__")

@@ -147,7 +147,6 @@ def test_a_template_of_none_only_matches_everything_and_size_may_be_given():
             "^a template is a 2-by-2 or 3-by-3 pattern of 1, 0 and None$",
         ),
         ([[1] * 4] * 4, None, ValueError, "^a template is a 2-by-2 or 3-by-3 pattern"),
-        (5, None, ValueError, "^a template is a 2-by-2 or 3-by-3 pattern"),
         (
             [[1, 2], [0, 0]],
             None,
@@ -157,11 +156,20 @@ def test_a_template_of_none_only_matches_everything_and_size_may_be_given():
         ([[1, 0.5], [0, 0]], None, ValueError, r"not 0\.5$"),
         ([[1, 0], [0, None]], 3, ValueError, "^the template is 2-by-2, not size 3$"),
     ],
-    ids=["ragged", "4x4", "scalar", "a 2", "a float", "size disagrees"],
+    ids=["ragged", "4x4", "a 2", "a float", "size disagrees"],
 )
 def test_a_bad_template_is_refused(template, size, error, message):
     with pytest.raises(error, match=message):
         nbrmapc.make_lut(template, size)
+
+
+@pytest.mark.parametrize("value", [5, 2.5, None, "erode", b"11", np.array(3), object()], ids=repr)
+def test_what_is_neither_a_function_nor_a_pattern_is_a_type_error(value):
+    with pytest.raises(
+        TypeError,
+        match=r"^make_lut takes a function of the neighbourhood or a 2-by-2 or 3-by-3 template, not ",
+    ):
+        nbrmapc.make_lut(value)
 
 
 def test_symmetric_is_for_templates_only():
