@@ -1,0 +1,80 @@
+// One packed pass of a compiled table equals one plug-in call, on every vector target this CPU runs.
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "nbrmapc_passes/packed_pass.hpp"
+#include "support/logical_tables.hpp"
+#include "support/packed_planes.hpp"
+#include "support/random_bytes.hpp"
+#include "support/vector_targets.hpp"
+
+namespace {
+
+using nbrmapc::passes::runPackedPass;
+using nbrmapc::passes::TableProgram;
+using nbrmapc_test::LogicalTable;
+using nbrmapc_test::OwnedPlane;
+
+struct Size {
+    std::size_t rows;
+    std::size_t columns;
+};
+
+// Rows that end a column anywhere in a word, on a word boundary and one past it,
+// columns few enough that every column is an edge column, and some wider.
+const Size kSizes[] = {{1, 1},   {1, 5},   {5, 1},   {2, 2},   {63, 3},  {64, 2},  {65, 4},
+                       {127, 1}, {128, 3}, {129, 6}, {191, 2}, {257, 7}, {300, 33}};
+
+class PackedPass : public testing::TestWithParam<LogicalTable> {};
+
+TEST_P(PackedPass, EqualsOnePluginCallOnEveryTarget) {
+    const LogicalTable& table = GetParam();
+    const std::vector<bool> entries = table.asBools();
+    bool flat[512];
+    for (std::size_t i = 0; i < entries.size(); ++i) flat[i] = entries[i];
+    const TableProgram program = TableProgram::compile(flat, entries.size());
+    ASSERT_EQ(program.entryCount(), entries.size());
+
+    std::uint32_t seed = 100;
+    for (const Size& size : kSizes) {
+        ++seed;
+        const std::vector<std::uint8_t> image =
+            seed % 2 == 0 ? nbrmapc_test::randomImage(size.rows * size.columns, seed)
+                          : nbrmapc_test::randomRuns(size.rows * size.columns, 40, seed);
+        // Padding of ones and a spare padding word on every other size: a kernel must ignore both.
+        const OwnedPlane in = nbrmapc_test::pack(image, size.rows, size.columns, seed % 2,
+                                                 seed % 2 == 0 ? 0 : ~std::uint64_t{0});
+        for (const bool outsideSet : {false, true}) {
+            const std::vector<std::uint8_t> expected =
+                outsideSet ? nbrmapc_test::pluginPassOutsideSet(image, size.rows, size.columns, table.entries)
+                           : nbrmapc_test::pluginPass(image, size.rows, size.columns, table.entries);
+            for (const nbrmapc_test::VectorTarget& target : nbrmapc_test::vectorTargets()) {
+                const nbrmapc_test::ForcedTarget forced(target.bits);
+                OwnedPlane out(size.rows, size.columns, seed % 2, 0x5a5a5a5a5a5a5a5a);
+                runPackedPass(program, in.constView(), out.view(), outsideSet);
+                SCOPED_TRACE(testing::Message() << size.rows << " by " << size.columns << ", outside "
+                                                << (outsideSet ? "set" : "clear") << ", " << target.name);
+                EXPECT_EQ(nbrmapc_test::unpack(out), expected);
+                OwnedPlane cleared = out;
+                for (std::size_t c = 0; c < size.columns; ++c) {
+                    for (std::size_t r = 0; r < size.rows; ++r) cleared.set(r, c, false);
+                }
+                EXPECT_EQ(cleared.words, std::vector<std::uint64_t>(out.words.size(), 0))
+                    << "padding bits are not clear";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, PackedPass, testing::ValuesIn(nbrmapc_test::tablesUnderTest()),
+                         [](const testing::TestParamInfo<LogicalTable>& param) {
+                             std::string name;
+                             for (const char ch : param.param.name) name += std::isalnum(ch) ? ch : '_';
+                             return name;
+                         });
+
+}  // namespace

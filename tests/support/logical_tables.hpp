@@ -1,0 +1,76 @@
+// Test support: logical tables with a structure the compiler may treat apart, and random ones.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/random_tables.hpp"
+
+namespace nbrmapc_test {
+
+// A table as the plug-in takes it (bytes 0 and 1) and a name for messages.
+struct LogicalTable {
+    std::string name;
+    std::vector<std::uint8_t> entries;
+
+    std::vector<bool> asBools() const { return {entries.begin(), entries.end()}; }
+};
+
+inline void PrintTo(const LogicalTable& table, std::ostream* os) { *os << table.name; }
+
+inline LogicalTable tableOf(std::string name, unsigned count, const std::function<bool(unsigned)>& rule) {
+    LogicalTable table{std::move(name), std::vector<std::uint8_t>(count)};
+    for (unsigned i = 0; i < count; ++i) table.entries[i] = rule(i);
+    return table;
+}
+
+// How many of the 8 pixels around the centre (bit 4) are set.
+inline unsigned neighbourCount(unsigned index) { return std::bitset<9>(index & ~16u).count(); }
+
+inline LogicalTable randomLogicalTable(unsigned count, TableKind kind, std::uint32_t seed) {
+    std::vector<std::uint8_t> bytes = randomTable<bool>(count, kind, seed);
+    for (auto& b : bytes) b = b != 0;
+    return {"random" + std::to_string(count) + "/" + std::to_string(static_cast<int>(kind)) + "/" +
+                std::to_string(seed),
+            bytes};
+}
+
+// Random tables of each kind the plug-in tells apart, the counting tables, the
+// constant tables, and tables that depend on one pixel or on all of them.
+inline std::vector<LogicalTable> tablesUnderTest() {
+    std::vector<LogicalTable> tables;
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+        tables.push_back(randomLogicalTable(16, TableKind::arbitrary, seed));
+        tables.push_back(randomLogicalTable(512, TableKind::arbitrary, seed));
+        tables.push_back(randomLogicalTable(512, TableKind::centreOffFalse, seed + 10));
+        tables.push_back(randomLogicalTable(512, TableKind::centreOnTrue, seed + 20));
+    }
+    tables.push_back(tableOf("life", 512, [](unsigned i) {
+        return neighbourCount(i) == 3 || ((i & 16) != 0 && neighbourCount(i) == 2);
+    }));
+    tables.push_back(tableOf("majority", 512, [](unsigned i) { return std::bitset<9>(i).count() >= 5; }));
+    tables.push_back(
+        tableOf("fill", 512, [](unsigned i) { return (i & 16) != 0 || neighbourCount(i) == 8; }));
+    tables.push_back(
+        tableOf("endpoints", 512, [](unsigned i) { return (i & 16) != 0 && neighbourCount(i) == 1; }));
+    tables.push_back(tableOf("erode", 512, [](unsigned i) { return i == 511; }));
+    tables.push_back(tableOf("dilate", 512, [](unsigned i) { return i != 0; }));
+    tables.push_back(tableOf("below right", 512, [](unsigned i) { return (i & 256) != 0; }));
+    tables.push_back(tableOf("not above left", 512, [](unsigned i) { return (i & 1) == 0; }));
+    tables.push_back(tableOf("parity", 512, [](unsigned i) { return std::bitset<9>(i).count() % 2 == 1; }));
+    for (const unsigned count : {16u, 512u}) {
+        tables.push_back(tableOf("clear" + std::to_string(count), count, [](unsigned) { return false; }));
+        tables.push_back(tableOf("set" + std::to_string(count), count, [](unsigned) { return true; }));
+    }
+    tables.push_back(tableOf("2x2 and", 16, [](unsigned i) { return i == 15; }));
+    tables.push_back(tableOf("2x2 below right", 16, [](unsigned i) { return (i & 8) != 0; }));
+    tables.push_back(tableOf("2x2 not right", 16, [](unsigned i) { return (i & 4) == 0; }));
+    return tables;
+}
+
+}  // namespace nbrmapc_test
