@@ -1,7 +1,12 @@
-// Compiling a logical table into the program the packed pass runs.
+// Compiling a logical table into the shortest program found: its decision diagram, or adders for a counting
+// table.
 #include <stdexcept>
+#include <utility>
 
 #include "program/compiled_program.hpp"
+#include "program/counting_table.hpp"
+#include "program/decision_diagram.hpp"
+#include "program/program_builder.hpp"
 
 namespace nbrmapc::passes {
 
@@ -12,13 +17,25 @@ TableProgram::~TableProgram() = default;
 
 TableProgram TableProgram::compile(const bool* entries, std::size_t count) {
     if (count != 16 && count != 512) throw std::invalid_argument("a logical table has 16 or 512 entries");
+    TruthTable table{count == 512 ? 9u : 4u, std::vector<std::uint8_t>(entries, entries + count)};
+    ProgramBuilder builder;
+    Value inputs[kMaxVariables];
+    for (unsigned k = 0; k < kMaxVariables; ++k) inputs[k] = ProgramBuilder::input(k);
     auto compiled = std::make_unique<Compiled>();
     compiled->entryCount = count;
-    for (std::size_t i = 0; i < count; ++i) compiled->entries[i] = entries[i];
+    compiled->program = builder.finish(lowerDiagram(bestDiagram(table), builder, inputs));
+    compiled->counting = false;
+    if (count == 512) {
+        std::optional<Program> adders = countingProgram(entries);
+        if (adders && adders->instructions.size() < compiled->program.instructions.size()) {
+            compiled->program = std::move(*adders);
+            compiled->counting = true;
+        }
+    }
     return TableProgram(std::move(compiled));
 }
 
 std::size_t TableProgram::entryCount() const { return compiled_->entryCount; }
-std::size_t TableProgram::operationCount() const { return compiled_->entryCount; }
+std::size_t TableProgram::operationCount() const { return compiled_->program.instructions.size(); }
 
 }  // namespace nbrmapc::passes

@@ -1,0 +1,75 @@
+// A compiled table's program, run on every neighbourhood at once, gives every entry of its table, and stays
+// short.
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "program/compiled_program.hpp"
+#include "support/logical_tables.hpp"
+
+namespace {
+
+using nbrmapc::passes::Instruction;
+using nbrmapc::passes::Opcode;
+using nbrmapc::passes::Program;
+using nbrmapc::passes::TableProgram;
+using nbrmapc_test::LogicalTable;
+
+// The program on words whose bit i is neighbourhood index 64 w + i: the result's bits are the table.
+std::vector<bool> runOnEveryIndex(const Program& program, std::size_t count) {
+    std::vector<bool> result(count);
+    for (std::size_t w = 0; w * 64 < count; ++w) {
+        std::vector<std::uint64_t> slots(program.slotCount(), 0);
+        for (unsigned k = 0; k < Program::kInputSlots; ++k) {
+            for (unsigned i = 0; i < 64; ++i) slots[k] |= std::uint64_t{((64 * w + i) >> k & 1) != 0} << i;
+        }
+        slots[Program::kOnesSlot] = ~std::uint64_t{0};
+        for (const Instruction& in : program.instructions) {
+            const std::uint64_t a = slots[in.a], b = slots[in.b], c = slots[in.c];
+            std::uint64_t& d = slots[in.dest];
+            switch (in.opcode) {
+                case Opcode::select: d = (a & b) | (~a & c); break;
+                case Opcode::andOp: d = a & b; break;
+                case Opcode::orOp: d = a | b; break;
+                case Opcode::andNot: d = a & ~b; break;
+                case Opcode::orNot: d = a | ~b; break;
+                case Opcode::xorOp: d = a ^ b; break;
+                case Opcode::notOp: d = ~a; break;
+                case Opcode::copy: d = a; break;
+            }
+        }
+        for (std::size_t i = 0; i < 64 && 64 * w + i < count; ++i) {
+            result[64 * w + i] = (slots[program.outputSlot()] >> i & 1) != 0;
+        }
+    }
+    return result;
+}
+
+TableProgram compile(const std::vector<bool>& entries) {
+    bool flat[512];
+    for (std::size_t i = 0; i < entries.size(); ++i) flat[i] = entries[i];
+    return TableProgram::compile(flat, entries.size());
+}
+
+class CompiledTable : public testing::TestWithParam<LogicalTable> {};
+
+TEST_P(CompiledTable, GivesEveryEntryAndEndsInTheOutputSlot) {
+    const std::vector<bool> entries = GetParam().asBools();
+    const TableProgram program = compile(entries);
+    const Program& code = program.compiled().program;
+    ASSERT_FALSE(code.instructions.empty());
+    EXPECT_EQ(code.instructions.back().dest, code.outputSlot());
+    EXPECT_EQ(runOnEveryIndex(code, entries.size()), entries);
+    EXPECT_EQ(program.operationCount(), code.instructions.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, CompiledTable, testing::ValuesIn(nbrmapc_test::tablesUnderTest()),
+                         [](const testing::TestParamInfo<LogicalTable>& param) {
+                             std::string name;
+                             for (const char ch : param.param.name) name += std::isalnum(ch) ? ch : '_';
+                             return name;
+                         });
+
+}  // namespace
