@@ -1,7 +1,10 @@
 // A compiled table's program, run on every neighbourhood at once, gives every entry of its table, and stays
 // short.
+#include <bitset>
+#include <cctype>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -71,5 +74,36 @@ INSTANTIATE_TEST_SUITE_P(Tables, CompiledTable, testing::ValuesIn(nbrmapc_test::
                              for (const char ch : param.param.name) name += std::isalnum(ch) ? ch : '_';
                              return name;
                          });
+
+// Bounds that a missed reduction or a poor variable order would break.
+TEST(CompiledTable, StaysShort) {
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        const LogicalTable table =
+            nbrmapc_test::randomLogicalTable(512, nbrmapc_test::TableKind::arbitrary, seed);
+        EXPECT_LE(compile(table.asBools()).operationCount(), 130u) << table.name;
+    }
+    const auto life = nbrmapc_test::tableOf("life", 512, [](unsigned i) {
+        return nbrmapc_test::neighbourCount(i) == 3 ||
+               ((i & 16) != 0 && nbrmapc_test::neighbourCount(i) == 2);
+    });
+    const auto majority =
+        nbrmapc_test::tableOf("majority", 512, [](unsigned i) { return std::bitset<9>(i).count() >= 5; });
+    for (const LogicalTable& table : {life, majority}) {
+        const TableProgram program = compile(table.asBools());
+        EXPECT_TRUE(program.compiled().counting) << table.name;
+        EXPECT_LE(program.operationCount(), 24u) << table.name;
+    }
+    // Nine inputs and-ed or or-ed together, one instruction for each after the first.
+    EXPECT_EQ(compile(nbrmapc_test::tableOf("erode", 512, [](unsigned i) { return i == 511; }).asBools())
+                  .operationCount(),
+              8u);
+    EXPECT_EQ(compile(nbrmapc_test::tableOf("dilate", 512, [](unsigned i) { return i != 0; }).asBools())
+                  .operationCount(),
+              8u);
+    EXPECT_EQ(
+        compile(nbrmapc_test::tableOf("centre", 512, [](unsigned i) { return (i & 16) != 0; }).asBools())
+            .operationCount(),
+        1u);
+}
 
 }  // namespace
