@@ -90,53 +90,90 @@ void runProgram(const Program& program, std::uint64_t* const* slots, std::size_t
     }
 }
 
-// Row r of `above` is row r - 1 of the column, row r of `below` is row r + 1: each
-// word takes one bit from its neighbour word, p[-1] and p[words] included.
-void shiftRows(const std::uint64_t* p, std::uint64_t* above, std::uint64_t* below, std::size_t words) {
+// Staged columns first .. first + count - 1 of the block, from plane columns
+// column .. column + count - 1 (outside the plane where beyond it): the words, and
+// the words shifted by a row each way. Every window is written before any is read
+// back as vectors, which would wait for the stores that make it up.
+void stageColumns(const PassLayout& layout, PassScratch& scratch, const RowBlock& block,
+                  std::ptrdiff_t column, std::size_t first, std::size_t count, std::size_t columns) {
     const D d;
-    if (above) {
-        for (std::size_t i = 0; i < words; i += hn::Lanes(d)) {
-            const V v =
-                hn::Or(hn::ShiftLeft<1>(hn::LoadU(d, p + i)), hn::ShiftRight<63>(hn::LoadU(d, p + i - 1)));
-            hn::StoreU(v, d, above + i);
-        }
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::ptrdiff_t x = column + static_cast<std::ptrdiff_t>(k);
+        scratch.sources[k] = x < 0 || static_cast<std::size_t>(x) >= columns
+                                 ? nullptr
+                                 : layout.columnWords(static_cast<std::size_t>(x), block,
+                                                      scratch.windows + k * (block.stride + 2));
     }
-    if (below) {
-        for (std::size_t i = 0; i < words; i += hn::Lanes(d)) {
-            const V v =
-                hn::Or(hn::ShiftRight<1>(hn::LoadU(d, p + i)), hn::ShiftLeft<63>(hn::LoadU(d, p + i + 1)));
-            hn::StoreU(v, d, below + i);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t at = (first + k) * block.stride;
+        const std::uint64_t* p = scratch.sources[k];
+        if (p == nullptr) {
+            const V fill = hn::Set(d, layout.fill);
+            for (std::size_t i = 0; i < block.stride; i += hn::Lanes(d)) {
+                hn::StoreU(fill, d, scratch.centre + at + i);
+                hn::StoreU(fill, d, scratch.above + at + i);
+                hn::StoreU(fill, d, scratch.below + at + i);
+            }
+            continue;
+        }
+        for (std::size_t i = 0; i < block.stride; i += hn::Lanes(d)) {
+            hn::StoreU(hn::LoadU(d, p + i), d, scratch.centre + at + i);
+        }
+        if (layout.needAbove) {
+            for (std::size_t i = 0; i < block.stride; i += hn::Lanes(d)) {
+                const V v = hn::Or(hn::ShiftLeft<1>(hn::LoadU(d, p + i)),
+                                   hn::ShiftRight<63>(hn::LoadU(d, p + i - 1)));
+                hn::StoreU(v, d, scratch.above + at + i);
+            }
+        }
+        if (layout.needBelow) {
+            for (std::size_t i = 0; i < block.stride; i += hn::Lanes(d)) {
+                const V v = hn::Or(hn::ShiftRight<1>(hn::LoadU(d, p + i)),
+                                   hn::ShiftLeft<63>(hn::LoadU(d, p + i + 1)));
+                hn::StoreU(v, d, scratch.below + at + i);
+            }
         }
     }
 }
 
-// Word batches down the columns, and in each batch the columns left to right with
-// a ring of three prepared columns, so that each column is shifted once per batch.
+// Staged columns `from` and `from + 1` become columns 0 and 1, for the next run along.
+void keepLastTwo(PassScratch& scratch, const RowBlock& block, std::size_t from) {
+    for (std::uint64_t* staged : {scratch.centre, scratch.above, scratch.below}) {
+        std::copy(staged + from * block.stride, staged + (from + 2) * block.stride, staged);
+    }
+}
+
+// Blocks of rows down the plane; in each, runs of columns left to right, every run
+// one pass of the program over the staged columns. Columns staged for one run
+// serve the next as its left neighbours.
 void RunPass(const TableProgram::Compiled& compiled, const ConstPackedPlane& in, const PackedPlane& out,
              bool outsideSet) {
     const Program& program = compiled.program;
     const PassLayout layout(in, outsideSet, compiled.entryCount == 512, program, hn::Lanes(D()));
     PassScratch& scratch = passScratch(layout, program);
-    std::uint64_t* const* slots = scratch.slots.data();
-    for (std::size_t w0 = 0; w0 < layout.rowWords; w0 += layout.batchWords) {
-        const BatchExtent batch = layout.batch(w0);
-        const auto prepare = [&](std::ptrdiff_t column) {
-            ColumnWindow& window = scratch.ring[static_cast<std::size_t>(column + 1) % 3];
-            if (layout.stageColumn(window, column, batch, scratch)) {
-                shiftRows(window.centre, window.above, window.below, batch.vectorWords);
-            }
-        };
-        prepare(-1);
-        prepare(0);
-        for (std::size_t c = 0; c < in.columns; ++c) {
-            prepare(static_cast<std::ptrdiff_t>(c) + 1);
+    for (std::size_t first = 0; first < layout.rowWords; first += layout.blockWords) {
+        const RowBlock block = layout.rows(first);
+        const std::size_t perRun = layout.columnsPerRun(block);
+        const bool inPlace = layout.writesInPlace(block, out);
+        stageColumns(layout, scratch, block, -1, 0, 2, in.columns);
+        for (std::size_t c = 0; c < in.columns;) {
+            const std::size_t run = std::min(perRun, in.columns - c);
+            stageColumns(layout, scratch, block, static_cast<std::ptrdiff_t>(c) + 1, 2, run, in.columns);
             std::uint64_t* column = out.words + c * out.wordsPerColumn;
-            scratch.bindInputs(c, batch.last ? scratch.lastOutput : column + w0, program.outputSlot());
-            runProgram(program, slots, batch.vectorWords);
-            if (batch.last) layout.finishLastBatch(scratch.lastOutput, column, batch);
+            scratch.bindInputs(layout.threeByThree, block.stride, inPlace ? column : scratch.output,
+                               program.outputSlot());
+            runProgram(program, scratch.slots.data(), run * block.stride);
+            if (!inPlace) {
+                for (std::size_t j = 0; j < run; ++j) {
+                    const std::uint64_t* result = scratch.output + j * block.stride;
+                    std::copy(result, result + block.words, column + j * out.wordsPerColumn + first);
+                }
+            }
+            c += run;
+            if (c < in.columns) keepLastTwo(scratch, block, run);
         }
     }
-    layout.clearPaddingWords(out);
+    layout.clearPadding(out);
 }
 
 }  // namespace nbrmapc::passes::HWY_NAMESPACE

@@ -1,4 +1,4 @@
-// How a packed pass walks its plane: word batches, the staged edges of each column, and the scratch slots.
+// How a packed pass walks its plane: blocks of columns and rows, the staged inputs, and the scratch slots.
 #pragma once
 
 #include <algorithm>
@@ -11,59 +11,42 @@
 
 namespace nbrmapc::passes {
 
-// One batch of words down every column: [first, first + words), computed as
-// vectorWords, a whole number of vectors.
-struct BatchExtent {
+// The words of rows [first, first + words) in every column, laid out `stride` words
+// apart (a whole number of vectors), so that one run of the program covers several
+// short columns at once.
+struct RowBlock {
     std::size_t first;
     std::size_t words;
-    std::size_t vectorWords;
-    bool last;  // holds the column's last row
+    std::size_t stride;
 };
 
-// One column of the batch as the program reads it: the words themselves and the
-// column shifted down and up by a row. `centre` is readable from index -1 to vectorWords.
-struct ColumnWindow {
-    const std::uint64_t* centre;
-    std::uint64_t* above;  // null where the program reads no row above
-    std::uint64_t* below;  // or below
-    std::uint64_t* stage;  // vectorWords + 2 words: the column's words with its edges filled in
-    std::uint64_t* aboveWords;
-    std::uint64_t* belowWords;
-};
-
-class PassLayout;
-
-// Per thread, reused from call to call: the program's slots and the column ring.
+// Per thread, reused from call to call. Staged column j of a block is column
+// (first column - 1 + j), at j * stride in each of the three arrays.
 struct PassScratch {
     std::vector<std::uint64_t> storage;
     std::vector<std::uint64_t*> slots;
-    ColumnWindow ring[3];
-    std::uint64_t* fill;        // a batch of words of the outside
-    std::uint64_t* lastOutput;  // the last batch, before its padding bits are cleared
-    bool threeByThree;
+    std::uint64_t* centre;
+    std::uint64_t* above;                       // row r holds row r - 1 of the column
+    std::uint64_t* below;                       // row r holds row r + 1
+    std::uint64_t* windows;                     // columns' words with one more on each side, edges filled in
+    std::vector<const std::uint64_t*> sources;  // where each staged column's words are read
+    std::uint64_t* output;
 
-    // Points the input slots at columns c - 1, c and c + 1 of the ring, and the output slot at `output`.
-    void bindInputs(std::size_t c, std::uint64_t* output, std::uint16_t outputSlot) {
-        const ColumnWindow& left = ring[c % 3];
-        const ColumnWindow& middle = ring[(c + 1) % 3];
-        const ColumnWindow& right = ring[(c + 2) % 3];
-        auto in = [](const std::uint64_t* p) {
-            return const_cast<std::uint64_t*>(p);
-        };  // inputs are only read
+    // Points the input slots at staged columns 0, 1 and 2 (for a 2-by-2 table, 1 and 2).
+    void bindInputs(bool threeByThree, std::size_t stride, std::uint64_t* out, std::uint16_t outputSlot) {
         if (threeByThree) {
-            const ColumnWindow* columns[3] = {&left, &middle, &right};
-            for (int k = 0; k < 3; ++k) {
-                slots[3 * k] = in(columns[k]->above);
-                slots[3 * k + 1] = in(columns[k]->centre);
-                slots[3 * k + 2] = in(columns[k]->below);
+            for (std::size_t k = 0; k < 3; ++k) {
+                slots[3 * k] = above + k * stride;
+                slots[3 * k + 1] = centre + k * stride;
+                slots[3 * k + 2] = below + k * stride;
             }
         } else {
-            slots[0] = in(middle.centre);
-            slots[1] = in(middle.below);
-            slots[2] = in(right.centre);
-            slots[3] = in(right.below);
+            slots[0] = centre + stride;
+            slots[1] = below + stride;
+            slots[2] = centre + 2 * stride;
+            slots[3] = below + 2 * stride;
         }
-        slots[outputSlot] = output;
+        slots[outputSlot] = out;
     }
 };
 
@@ -71,95 +54,84 @@ class PassLayout {
 public:
     PassLayout(const ConstPackedPlane& in, bool outsideSet, bool threeByThree, const Program& program,
                std::size_t lanes)
-        : in_(in),
-          rowWords((in.rows + 63) / 64),
-          batchWords(program.temporaries <= 40 ? 64 : 32),
+        : rowWords((in.rows + 63) / 64),
+          // Long runs of each instruction, while every slot stays in the first-level cache.
+          blockWords(program.temporaries <= 8    ? 256
+                     : program.temporaries <= 24 ? 128
+                                                 : 64),
+          threeByThree(threeByThree),
+          needAbove(threeByThree && (program.usedInputs & 0b001001001) != 0),
+          needBelow((program.usedInputs & (threeByThree ? 0b100100100 : 0b1010)) != 0),
+          fill(outsideSet ? ~std::uint64_t{0} : 0),
+          lastValid(in.rows % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << in.rows % 64) - 1),
           lanes_(lanes),
-          fill_(outsideSet ? ~std::uint64_t{0} : 0),
-          lastValid_(in.rows % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << in.rows % 64) - 1),
-          threeByThree_(threeByThree),
-          needAbove_(threeByThree && (program.usedInputs & 0b001001001) != 0),
-          needBelow_((program.usedInputs & (threeByThree ? 0b100100100 : 0b1010)) != 0) {}
+          in_(in) {}
 
-    BatchExtent batch(std::size_t first) const {
-        const std::size_t words = std::min(batchWords, rowWords - first);
-        return {first, words, (words + lanes_ - 1) / lanes_ * lanes_, first + words == rowWords};
+    RowBlock rows(std::size_t first) const {
+        const std::size_t words = std::min(blockWords, rowWords - first);
+        return {first, words, (words + lanes_ - 1) / lanes_ * lanes_};
+    }
+    // How many columns one run covers.
+    std::size_t columnsPerRun(const RowBlock& block) const {
+        return std::max<std::size_t>(1, blockWords / block.stride);
     }
 
-    // Makes the window of `column` (-1 and `columns` are outside) for the batch;
-    // true when its rows are still to be shifted.
-    bool stageColumn(ColumnWindow& window, std::ptrdiff_t column, const BatchExtent& batch,
-                     const PassScratch& scratch) const {
-        if (column < 0 || column >= static_cast<std::ptrdiff_t>(in_.columns)) {
-            window.centre = window.above = window.below = scratch.fill;
-            return false;
+    // The column's words from block.first - 1 to block.first + block.stride, each
+    // read as the plane's outside where it lies beyond the column: either straight
+    // from the plane, or copied into `window` with the edges filled in.
+    const std::uint64_t* columnWords(std::size_t column, const RowBlock& block, std::uint64_t* window) const {
+        const std::uint64_t* words = in_.words + column * in_.wordsPerColumn;
+        if (block.first >= 1 && block.first + block.stride + 2 <= rowWords) return words + block.first;
+        const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(block.first) - 1;
+        const std::ptrdiff_t to = from + static_cast<std::ptrdiff_t>(block.stride) + 2;
+        const std::ptrdiff_t end = static_cast<std::ptrdiff_t>(rowWords);
+        const std::ptrdiff_t lo = std::max<std::ptrdiff_t>(from, 0);
+        const std::ptrdiff_t hi = std::min(to, end);
+        std::fill(window, window + (lo - from), fill);
+        std::copy(words + lo, words + hi, window + (lo - from));
+        std::fill(window + (hi - from), window + (to - from), fill);
+        if (hi == end) {
+            std::uint64_t& last = window[end - 1 - from];
+            last = (last & lastValid) | (fill & ~lastValid);
         }
-        const std::uint64_t* words = in_.words + static_cast<std::size_t>(column) * in_.wordsPerColumn;
-        if (batch.first >= 1 && batch.first + batch.vectorWords + 2 <= rowWords) {
-            // Every word read, one on each side included, is a whole word of the column.
-            window.centre = words + batch.first;
-        } else {
-            stage(window.stage, words, batch);
-            window.centre = window.stage + 1;
-        }
-        window.above = needAbove_ ? window.aboveWords : nullptr;
-        window.below = needBelow_ ? window.belowWords : nullptr;
-        return true;
+        return window + 1;
     }
 
-    // The last batch's words into the column, its padding bits cleared.
-    void finishLastBatch(const std::uint64_t* result, std::uint64_t* column, const BatchExtent& batch) const {
-        std::copy(result, result + batch.words, column + batch.first);
-        column[rowWords - 1] &= lastValid_;
+    // The output is written in place where a block's stride is the plane's.
+    bool writesInPlace(const RowBlock& block, const PackedPlane& out) const {
+        return block.stride == out.wordsPerColumn;
     }
 
-    void clearPaddingWords(const PackedPlane& out) const {
-        if (out.wordsPerColumn == rowWords) return;
+    // Every column's padding: the bits after the last row, and any words after it.
+    void clearPadding(const PackedPlane& out) const {
         for (std::size_t c = 0; c < out.columns; ++c) {
             std::uint64_t* column = out.words + c * out.wordsPerColumn;
+            column[rowWords - 1] &= lastValid;
             std::fill(column + rowWords, column + out.wordsPerColumn, std::uint64_t{0});
         }
     }
 
     std::size_t scratchWords(const Program& program) const {
-        return batchWords * (4 + 9 + program.temporaries) + 8;
+        return blockWords * (18 + program.temporaries) + 16;
     }
-    bool threeByThree() const { return threeByThree_; }
-    std::uint64_t fill() const { return fill_; }
 
     const std::size_t rowWords;    // words that hold rows; any after them are padding
-    const std::size_t batchWords;  // a whole number of the widest vectors
+    const std::size_t blockWords;  // a whole number of the widest vectors
+    const bool threeByThree;
+    const bool needAbove;  // the program reads a row above the pixel
+    const bool needBelow;
+    const std::uint64_t fill;       // a word of the outside
+    const std::uint64_t lastValid;  // the row bits of a column's last word
 
 private:
-    // Words first - 1 .. first + vectorWords of the column, with the outside
-    // above the first row and below the last, padding bits included.
-    void stage(std::uint64_t* to, const std::uint64_t* words, const BatchExtent& batch) const {
-        for (std::size_t i = 0; i < batch.vectorWords + 2; ++i) {
-            const std::ptrdiff_t w = static_cast<std::ptrdiff_t>(batch.first + i) - 1;
-            if (w < 0 || w >= static_cast<std::ptrdiff_t>(rowWords)) {
-                to[i] = fill_;
-            } else if (static_cast<std::size_t>(w) + 1 == rowWords) {
-                to[i] = (words[w] & lastValid_) | (fill_ & ~lastValid_);
-            } else {
-                to[i] = words[w];
-            }
-        }
-    }
-
-    ConstPackedPlane in_;
     std::size_t lanes_;
-    std::uint64_t fill_;
-    std::uint64_t lastValid_;
-    bool threeByThree_;
-    bool needAbove_;
-    bool needBelow_;
+    ConstPackedPlane in_;
 };
 
-// This thread's scratch, laid out for the layout and program: constants, the
-// outside, the ring, the temporaries and the last batch's output.
+// This thread's scratch, laid out for the layout and program.
 inline PassScratch& passScratch(const PassLayout& layout, const Program& program) {
     thread_local PassScratch scratch;
-    const std::size_t b = layout.batchWords;
+    const std::size_t b = layout.blockWords;
     scratch.storage.resize(std::max(scratch.storage.size(), layout.scratchWords(program)));
     scratch.slots.assign(program.slotCount(), nullptr);
     std::uint64_t* next = scratch.storage.data();
@@ -168,21 +140,19 @@ inline PassScratch& passScratch(const PassLayout& layout, const Program& program
         next += words;
         return p;
     };
+    // A block's staged columns span at most blockWords + 2 strides, each at most blockWords.
+    scratch.centre = take(3 * b);
+    scratch.above = take(3 * b);
+    scratch.below = take(3 * b);
+    scratch.windows = take(5 * b + 8);  // blockWords + 2 columns of stride + 2 words at most
+    scratch.sources.resize(b + 2);
+    scratch.output = take(b);
     scratch.slots[Program::kZeroSlot] = take(b);
     scratch.slots[Program::kOnesSlot] = take(b);
     std::fill(scratch.slots[Program::kZeroSlot], scratch.slots[Program::kZeroSlot] + b, std::uint64_t{0});
     std::fill(scratch.slots[Program::kOnesSlot], scratch.slots[Program::kOnesSlot] + b, ~std::uint64_t{0});
-    scratch.fill = take(b);
-    std::fill(scratch.fill, scratch.fill + b, layout.fill());
-    for (ColumnWindow& window : scratch.ring) {
-        window.stage = take(b + 2);
-        window.aboveWords = take(b);
-        window.belowWords = take(b);
-    }
     for (std::uint16_t t = 0; t < program.temporaries; ++t)
         scratch.slots[Program::kFirstTemporary + t] = take(b);
-    scratch.lastOutput = take(b);
-    scratch.threeByThree = layout.threeByThree();
     return scratch;
 }
 

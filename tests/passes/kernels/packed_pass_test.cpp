@@ -24,10 +24,12 @@ struct Size {
     std::size_t columns;
 };
 
-// Rows that end a column anywhere in a word, on a word boundary and one past it,
-// columns few enough that every column is an edge column, and some wider.
-const Size kSizes[] = {{1, 1},   {1, 5},   {5, 1},   {2, 2},   {63, 3},  {64, 2},  {65, 4},
-                       {127, 1}, {128, 3}, {129, 6}, {191, 2}, {257, 7}, {300, 33}};
+// Rows that end a column anywhere in a word, on a word boundary and one past it;
+// columns few enough that every column is an edge column, and enough for several
+// runs of short columns; columns long enough to be cut into several blocks of rows.
+const Size kSizes[] = {{1, 1},    {1, 5},   {5, 1},   {2, 2},     {63, 3},   {64, 2},
+                       {65, 4},   {127, 1}, {128, 3}, {129, 6},   {191, 2},  {257, 7},
+                       {300, 33}, {512, 5}, {64, 70}, {1000, 40}, {40000, 2}};
 
 class PackedPass : public testing::TestWithParam<LogicalTable> {};
 
