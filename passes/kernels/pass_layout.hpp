@@ -90,9 +90,8 @@ public:
         std::fill(window, window + (lo - from), fill);
         std::copy(words + lo, words + hi, window + (lo - from));
         std::fill(window + (hi - from), window + (to - from), fill);
-        if (hi == end) {
-            std::uint64_t& last = window[end - 1 - from];
-            last = (last & lastValid) | (fill & ~lastValid);
+        if (hi == end) {  // from the plane, not read back from the copy just written
+            window[end - 1 - from] = (words[end - 1] & lastValid) | (fill & ~lastValid);
         }
         return window + 1;
     }
