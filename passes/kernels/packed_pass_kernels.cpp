@@ -19,14 +19,16 @@ using V = hn::Vec<D>;
 // The instructions as functors, so that one loop per operand count serves them all.
 // Bit by bit. Highway's IfVecThenElse is a bitwise select only where it is one
 // ternary-logic instruction (AVX-512); elsewhere it reads whole lanes as masks.
-struct SelectOp {
-    HWY_INLINE V operator()(V s, V yes, V no) const {
+HWY_INLINE V bitSelect(V s, V yes, V no) {
 #if HWY_TARGET <= HWY_AVX3
-        return hn::IfVecThenElse(s, yes, no);
+    return hn::IfVecThenElse(s, yes, no);
 #else
-        return hn::Or(hn::And(s, yes), hn::AndNot(s, no));
+    return hn::Or(hn::And(s, yes), hn::AndNot(s, no));
 #endif
-    }
+}
+
+struct SelectOp {
+    HWY_INLINE V operator()(V s, V yes, V no) const { return bitSelect(s, yes, no); }
 };
 struct AndOp {
     HWY_INLINE V operator()(V a, V b) const { return hn::And(a, b); }
@@ -73,7 +75,39 @@ HWY_INLINE void ternary(Op op, std::uint64_t* out, const std::uint64_t* a, const
     }
 }
 
+struct Sum {
+    V sum;
+    V carry;
+};
+HWY_INLINE Sum halfAdder(V x, V y) { return {hn::Xor(x, y), hn::And(x, y)}; }
+// The carry is z where x and y differ, and x (equal to y) where they agree.
+HWY_INLINE Sum fullAdder(V x, V y, V z) {
+    const V partial = hn::Xor(x, y);
+    return {hn::Xor(partial, z), bitSelect(partial, z, x)};
+}
+
+// The count of set neighbours (every input but the centre) as four bit planes, in registers.
+void countNeighbours(std::uint64_t* const* slots, std::size_t words) {
+    const D d;
+    for (std::size_t i = 0; i < words; i += hn::Lanes(d)) {
+        const auto in = [&](unsigned k) { return hn::LoadU(d, slots[k] + i); };
+        const Sum left = fullAdder(in(0), in(1), in(2));
+        const Sum middle = fullAdder(in(3), in(5), in(6));
+        const Sum right = halfAdder(in(7), in(8));
+        const Sum ones = fullAdder(left.sum, middle.sum, right.sum);
+        // The four carries above, each of weight 2.
+        const Sum twos = fullAdder(left.carry, middle.carry, right.carry);
+        const Sum twosAndOnes = halfAdder(twos.sum, ones.carry);
+        const Sum fours = halfAdder(twos.carry, twosAndOnes.carry);
+        hn::StoreU(ones.sum, d, slots[Program::kCountSlots] + i);
+        hn::StoreU(twosAndOnes.sum, d, slots[Program::kCountSlots + 1] + i);
+        hn::StoreU(fours.sum, d, slots[Program::kCountSlots + 2] + i);
+        hn::StoreU(fours.carry, d, slots[Program::kCountSlots + 3] + i);
+    }
+}
+
 void runProgram(const Program& program, std::uint64_t* const* slots, std::size_t words) {
+    if (program.countsNeighbours) countNeighbours(slots, words);
     for (const Instruction& in : program.instructions) {
         std::uint64_t* out = slots[in.dest];
         const std::uint64_t* a = slots[in.a];
@@ -90,49 +124,71 @@ void runProgram(const Program& program, std::uint64_t* const* slots, std::size_t
     }
 }
 
+// The words of a column and the words shifted by a row each way, over [lo, hi) of
+// the block, where every word read lies in the column and needs nothing filled in.
+void shiftPlainWords(const PassLayout& layout, const std::uint64_t* p, std::uint64_t* centre,
+                     std::uint64_t* above, std::uint64_t* below, std::size_t lo, std::size_t hi) {
+    const D d;
+    const std::size_t n = hn::Lanes(d);
+    const auto one = [&](std::size_t i) {
+        const V v = hn::LoadU(d, p + i);
+        hn::StoreU(v, d, centre + i);
+        if (layout.needAbove) {
+            hn::StoreU(hn::Or(hn::ShiftLeft<1>(v), hn::ShiftRight<63>(hn::LoadU(d, p + i - 1))), d,
+                       above + i);
+        }
+        if (layout.needBelow) {
+            hn::StoreU(hn::Or(hn::ShiftRight<1>(v), hn::ShiftLeft<63>(hn::LoadU(d, p + i + 1))), d,
+                       below + i);
+        }
+    };
+    if (hi < lo + n) {  // too few for a vector: word by word
+        for (std::size_t i = lo; i < hi; ++i) {
+            centre[i] = p[i];
+            above[i] = p[i] << 1 | p[i - 1] >> 63;
+            below[i] = p[i] >> 1 | p[i + 1] << 63;
+        }
+        return;
+    }
+    std::size_t i = lo;
+    for (; i + n <= hi; i += n) one(i);
+    if (i < hi) one(hi - n);  // the last vector overlaps the one before; both write the same words
+}
+
 // Staged columns first .. first + count - 1 of the block, from plane columns
-// column .. column + count - 1 (outside the plane where beyond it): the words, and
-// the words shifted by a row each way. Every window is written before any is read
-// back as vectors, which would wait for the stores that make it up.
+// column .. column + count - 1 (outside the plane where beyond it).
 void stageColumns(const PassLayout& layout, PassScratch& scratch, const RowBlock& block,
                   std::ptrdiff_t column, std::size_t first, std::size_t count, std::size_t columns) {
     const D d;
     for (std::size_t k = 0; k < count; ++k) {
         const std::ptrdiff_t x = column + static_cast<std::ptrdiff_t>(k);
-        scratch.sources[k] = x < 0 || static_cast<std::size_t>(x) >= columns
-                                 ? nullptr
-                                 : layout.columnWords(static_cast<std::size_t>(x), block,
-                                                      scratch.windows + k * (block.stride + 2));
-    }
-    for (std::size_t k = 0; k < count; ++k) {
         const std::size_t at = (first + k) * block.stride;
-        const std::uint64_t* p = scratch.sources[k];
-        if (p == nullptr) {
+        std::uint64_t* centre = scratch.centre + at;
+        std::uint64_t* above = scratch.above + at;
+        std::uint64_t* below = scratch.below + at;
+        if (x < 0 || static_cast<std::size_t>(x) >= columns) {
             const V fill = hn::Set(d, layout.fill);
             for (std::size_t i = 0; i < block.stride; i += hn::Lanes(d)) {
-                hn::StoreU(fill, d, scratch.centre + at + i);
-                hn::StoreU(fill, d, scratch.above + at + i);
-                hn::StoreU(fill, d, scratch.below + at + i);
+                hn::StoreU(fill, d, centre + i);
+                hn::StoreU(fill, d, above + i);
+                hn::StoreU(fill, d, below + i);
             }
             continue;
         }
-        for (std::size_t i = 0; i < block.stride; i += hn::Lanes(d)) {
-            hn::StoreU(hn::LoadU(d, p + i), d, scratch.centre + at + i);
-        }
-        if (layout.needAbove) {
-            for (std::size_t i = 0; i < block.stride; i += hn::Lanes(d)) {
-                const V v = hn::Or(hn::ShiftLeft<1>(hn::LoadU(d, p + i)),
-                                   hn::ShiftRight<63>(hn::LoadU(d, p + i - 1)));
-                hn::StoreU(v, d, scratch.above + at + i);
-            }
-        }
-        if (layout.needBelow) {
-            for (std::size_t i = 0; i < block.stride; i += hn::Lanes(d)) {
-                const V v = hn::Or(hn::ShiftRight<1>(hn::LoadU(d, p + i)),
-                                   hn::ShiftLeft<63>(hn::LoadU(d, p + i + 1)));
-                hn::StoreU(v, d, scratch.below + at + i);
-            }
-        }
+        const std::uint64_t* words = layout.columnWords(static_cast<std::size_t>(x));
+        const std::size_t lo = layout.plainFrom(block);
+        const std::size_t hi = std::max(lo, layout.plainTo(block));
+        shiftPlainWords(layout, words + block.first, centre, above, below, lo, hi);
+        // The column's first and last words, with the outside beyond them.
+        const auto edge = [&](std::size_t i) {
+            const auto w = static_cast<std::ptrdiff_t>(block.first + i);
+            const std::uint64_t v = layout.wordAt(words, w);
+            centre[i] = v;
+            above[i] = v << 1 | layout.wordAt(words, w - 1) >> 63;
+            below[i] = v >> 1 | layout.wordAt(words, w + 1) << 63;
+        };
+        for (std::size_t i = 0; i < lo; ++i) edge(i);
+        for (std::size_t i = hi; i < block.words; ++i) edge(i);
     }
 }
 

@@ -24,18 +24,18 @@ TableProgram TableProgram::compile(const bool* entries, std::size_t count) {
     auto compiled = std::make_unique<Compiled>();
     compiled->entryCount = count;
     compiled->program = builder.finish(lowerDiagram(bestDiagram(table), builder, inputs));
-    compiled->counting = false;
     if (count == 512) {
+        // The adders run in registers, at about a third of the cost of stored instructions.
         std::optional<Program> adders = countingProgram(entries);
-        if (adders && adders->instructions.size() < compiled->program.instructions.size()) {
+        if (adders && adders->instructions.size() + Program::kCountOperations / 3 <
+                          compiled->program.instructions.size()) {
             compiled->program = std::move(*adders);
-            compiled->counting = true;
         }
     }
     return TableProgram(std::move(compiled));
 }
 
 std::size_t TableProgram::entryCount() const { return compiled_->entryCount; }
-std::size_t TableProgram::operationCount() const { return compiled_->program.instructions.size(); }
+std::size_t TableProgram::operationCount() const { return compiled_->program.operationCount(); }
 
 }  // namespace nbrmapc::passes

@@ -29,6 +29,14 @@ std::vector<bool> runOnEveryIndex(const Program& program, std::size_t count) {
             for (unsigned i = 0; i < 64; ++i) slots[k] |= std::uint64_t{((64 * w + i) >> k & 1) != 0} << i;
         }
         slots[Program::kOnesSlot] = ~std::uint64_t{0};
+        if (program.countsNeighbours) {
+            for (unsigned i = 0; i < 64; ++i) {
+                const auto neighbours = nbrmapc_test::neighbourCount(static_cast<unsigned>(64 * w + i));
+                for (unsigned k = 0; k < 4; ++k) {
+                    slots[Program::kCountSlots + k] |= std::uint64_t{(neighbours >> k & 1) != 0} << i;
+                }
+            }
+        }
         for (const Instruction& in : program.instructions) {
             const std::uint64_t a = slots[in.a], b = slots[in.b], c = slots[in.c];
             std::uint64_t& d = slots[in.dest];
@@ -65,7 +73,6 @@ TEST_P(CompiledTable, GivesEveryEntryAndEndsInTheOutputSlot) {
     ASSERT_FALSE(code.instructions.empty());
     EXPECT_EQ(code.instructions.back().dest, code.outputSlot());
     EXPECT_EQ(runOnEveryIndex(code, entries.size()), entries);
-    EXPECT_EQ(program.operationCount(), code.instructions.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, CompiledTable, testing::ValuesIn(nbrmapc_test::tablesUnderTest()),
@@ -88,22 +95,19 @@ TEST(CompiledTable, StaysShort) {
     });
     const auto majority =
         nbrmapc_test::tableOf("majority", 512, [](unsigned i) { return std::bitset<9>(i).count() >= 5; });
+    // The count's adders run in the kernel; what is left is a function of five planes.
     for (const LogicalTable& table : {life, majority}) {
         const TableProgram program = compile(table.asBools());
-        EXPECT_TRUE(program.compiled().counting) << table.name;
-        EXPECT_LE(program.operationCount(), 24u) << table.name;
+        EXPECT_TRUE(program.compiled().program.countsNeighbours) << table.name;
+        EXPECT_LE(program.compiled().program.instructions.size(), 5u) << table.name;
     }
-    // Nine inputs and-ed or or-ed together, one instruction for each after the first.
-    EXPECT_EQ(compile(nbrmapc_test::tableOf("erode", 512, [](unsigned i) { return i == 511; }).asBools())
-                  .operationCount(),
-              8u);
-    EXPECT_EQ(compile(nbrmapc_test::tableOf("dilate", 512, [](unsigned i) { return i != 0; }).asBools())
-                  .operationCount(),
-              8u);
-    EXPECT_EQ(
-        compile(nbrmapc_test::tableOf("centre", 512, [](unsigned i) { return (i & 16) != 0; }).asBools())
-            .operationCount(),
-        1u);
+    // Nine inputs and-ed or or-ed together: one instruction for each after the first, or fewer.
+    for (const auto& chain : {nbrmapc_test::tableOf("erode", 512, [](unsigned i) { return i == 511; }),
+                              nbrmapc_test::tableOf("dilate", 512, [](unsigned i) { return i != 0; })}) {
+        EXPECT_LE(compile(chain.asBools()).compiled().program.instructions.size(), 8u) << chain.name;
+    }
+    const auto centre = nbrmapc_test::tableOf("centre", 512, [](unsigned i) { return (i & 16) != 0; });
+    EXPECT_EQ(compile(centre.asBools()).compiled().program.instructions.size(), 1u);
 }
 
 }  // namespace
