@@ -6,6 +6,8 @@
 
 #include <hwy/highway.h>
 
+#include <type_traits>
+
 #include "kernels/pass_layout.hpp"
 #include "program/compiled_program.hpp"
 
@@ -86,17 +88,15 @@ HWY_INLINE Sum fullAdder(V x, V y, V z) {
     return {hn::Xor(partial, z), bitSelect(partial, z, x)};
 }
 
-// The count of set neighbours (every input but the centre) as four bit planes, in registers.
-void countNeighbours(std::uint64_t* const* slots, std::size_t words) {
+// The count of set pixels among the nine as four bit planes, in registers, from
+// each column's two-bit sum of its three pixels (input slots 0, 3, 6: the low bits;
+// 2, 5, 8: the carries).
+void countNeighbourhood(std::uint64_t* const* slots, std::size_t words) {
     const D d;
     for (std::size_t i = 0; i < words; i += hn::Lanes(d)) {
         const auto in = [&](unsigned k) { return hn::LoadU(d, slots[k] + i); };
-        const Sum left = fullAdder(in(0), in(1), in(2));
-        const Sum middle = fullAdder(in(3), in(5), in(6));
-        const Sum right = halfAdder(in(7), in(8));
-        const Sum ones = fullAdder(left.sum, middle.sum, right.sum);
-        // The four carries above, each of weight 2.
-        const Sum twos = fullAdder(left.carry, middle.carry, right.carry);
+        const Sum ones = fullAdder(in(0), in(3), in(6));
+        const Sum twos = fullAdder(in(2), in(5), in(8));  // and ones.carry, of weight 2 as well
         const Sum twosAndOnes = halfAdder(twos.sum, ones.carry);
         const Sum fours = halfAdder(twos.carry, twosAndOnes.carry);
         hn::StoreU(ones.sum, d, slots[Program::kCountSlots] + i);
@@ -107,7 +107,7 @@ void countNeighbours(std::uint64_t* const* slots, std::size_t words) {
 }
 
 void runProgram(const Program& program, std::uint64_t* const* slots, std::size_t words) {
-    if (program.countsNeighbours) countNeighbours(slots, words);
+    if (program.countsNeighbourhood) countNeighbourhood(slots, words);
     for (const Instruction& in : program.instructions) {
         std::uint64_t* out = slots[in.dest];
         const std::uint64_t* a = slots[in.a];
@@ -124,29 +124,45 @@ void runProgram(const Program& program, std::uint64_t* const* slots, std::size_t
     }
 }
 
-// The words of a column and the words shifted by a row each way, over [lo, hi) of
-// the block, where every word read lies in the column and needs nothing filled in.
-void shiftPlainWords(const PassLayout& layout, const std::uint64_t* p, std::uint64_t* centre,
+// Word i of a staged column from the column's word and the words above and below
+// it (the word shifted down a row, and up): those two, or the sum of all three.
+template <class W>
+HWY_INLINE void storeStaged(const PassLayout& layout, W above, W centre, W below, std::uint64_t* toCentre,
+                            std::uint64_t* toAbove, std::uint64_t* toBelow, std::size_t i) {
+    const D d;
+    if constexpr (std::is_same_v<W, V>) {
+        hn::StoreU(centre, d, toCentre + i);
+        if (layout.sumsColumns) {
+            const Sum sum = fullAdder(above, centre, below);
+            hn::StoreU(sum.sum, d, toAbove + i);
+            hn::StoreU(sum.carry, d, toBelow + i);
+            return;
+        }
+        if (layout.needAbove) hn::StoreU(above, d, toAbove + i);
+        if (layout.needBelow) hn::StoreU(below, d, toBelow + i);
+    } else {
+        toCentre[i] = centre;
+        toAbove[i] = layout.sumsColumns ? above ^ centre ^ below : above;
+        toBelow[i] = layout.sumsColumns ? (above & centre) | (below & (above ^ centre)) : below;
+    }
+}
+
+// Words [lo, hi) of the block of a column, where every word read lies in the
+// column and needs nothing filled in.
+void stagePlainWords(const PassLayout& layout, const std::uint64_t* p, std::uint64_t* centre,
                      std::uint64_t* above, std::uint64_t* below, std::size_t lo, std::size_t hi) {
     const D d;
     const std::size_t n = hn::Lanes(d);
     const auto one = [&](std::size_t i) {
         const V v = hn::LoadU(d, p + i);
-        hn::StoreU(v, d, centre + i);
-        if (layout.needAbove) {
-            hn::StoreU(hn::Or(hn::ShiftLeft<1>(v), hn::ShiftRight<63>(hn::LoadU(d, p + i - 1))), d,
-                       above + i);
-        }
-        if (layout.needBelow) {
-            hn::StoreU(hn::Or(hn::ShiftRight<1>(v), hn::ShiftLeft<63>(hn::LoadU(d, p + i + 1))), d,
-                       below + i);
-        }
+        const V up = hn::Or(hn::ShiftLeft<1>(v), hn::ShiftRight<63>(hn::LoadU(d, p + i - 1)));
+        const V down = hn::Or(hn::ShiftRight<1>(v), hn::ShiftLeft<63>(hn::LoadU(d, p + i + 1)));
+        storeStaged(layout, up, v, down, centre, above, below, i);
     };
     if (hi < lo + n) {  // too few for a vector: word by word
         for (std::size_t i = lo; i < hi; ++i) {
-            centre[i] = p[i];
-            above[i] = p[i] << 1 | p[i - 1] >> 63;
-            below[i] = p[i] >> 1 | p[i + 1] << 63;
+            storeStaged(layout, p[i] << 1 | p[i - 1] >> 63, p[i], p[i] >> 1 | p[i + 1] << 63, centre, above,
+                        below, i);
         }
         return;
     }
@@ -178,14 +194,13 @@ void stageColumns(const PassLayout& layout, PassScratch& scratch, const RowBlock
         const std::uint64_t* words = layout.columnWords(static_cast<std::size_t>(x));
         const std::size_t lo = layout.plainFrom(block);
         const std::size_t hi = std::max(lo, layout.plainTo(block));
-        shiftPlainWords(layout, words + block.first, centre, above, below, lo, hi);
+        stagePlainWords(layout, words + block.first, centre, above, below, lo, hi);
         // The column's first and last words, with the outside beyond them.
         const auto edge = [&](std::size_t i) {
             const auto w = static_cast<std::ptrdiff_t>(block.first + i);
             const std::uint64_t v = layout.wordAt(words, w);
-            centre[i] = v;
-            above[i] = v << 1 | layout.wordAt(words, w - 1) >> 63;
-            below[i] = v >> 1 | layout.wordAt(words, w + 1) << 63;
+            storeStaged(layout, v << 1 | layout.wordAt(words, w - 1) >> 63, v,
+                        v >> 1 | layout.wordAt(words, w + 1) << 63, centre, above, below, i);
         };
         for (std::size_t i = 0; i < lo; ++i) edge(i);
         for (std::size_t i = hi; i < block.words; ++i) edge(i);

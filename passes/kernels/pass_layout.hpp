@@ -26,8 +26,8 @@ struct PassScratch {
     std::vector<std::uint64_t> storage;
     std::vector<std::uint64_t*> slots;
     std::uint64_t* centre;
-    std::uint64_t* above;  // row r holds row r - 1 of the column
-    std::uint64_t* below;  // row r holds row r + 1
+    std::uint64_t* above;  // row r holds row r - 1 of the column, or the low bit of rows r - 1 + r + r + 1
+    std::uint64_t* below;  // row r holds row r + 1, or the carry of that sum
     std::uint64_t* output;
 
     // Points the input slots at staged columns 0, 1 and 2 (for a 2-by-2 table, 1 and 2).
@@ -60,6 +60,7 @@ public:
           threeByThree(threeByThree),
           needAbove(threeByThree && (program.usedInputs & 0b001001001) != 0),
           needBelow((program.usedInputs & (threeByThree ? 0b100100100 : 0b1010)) != 0),
+          sumsColumns(program.countsNeighbourhood),
           fill(outsideSet ? ~std::uint64_t{0} : 0),
           lastValid(in.rows % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << in.rows % 64) - 1),
           lanes_(lanes),
@@ -117,6 +118,9 @@ public:
     const bool threeByThree;
     const bool needAbove;  // the program reads a row above the pixel
     const bool needBelow;
+    // The staged rows above and below hold instead the sum of the column's three
+    // pixels at each row: its low bit and its carry.
+    const bool sumsColumns;
     const std::uint64_t fill;       // a word of the outside
     const std::uint64_t lastValid;  // the row bits of a column's last word
 

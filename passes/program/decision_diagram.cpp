@@ -11,19 +11,24 @@ namespace {
 
 using Order = std::array<std::uint8_t, kMaxVariables>;
 
-// The nodes made so far, by level and children: open addressing over a table that
-// outgrows the largest diagram of nine variables. Emptied in constant time, since
-// one search builds a diagram for every order it tries.
+// The nodes made so far, by level and children: open addressing over a table of
+// four times as many places as a diagram of its variables can have nodes. Emptied
+// in constant time, since one search builds a diagram for every order it tries.
 class UniqueTable {
 public:
-    UniqueTable() : keys_(kSize), ids_(kSize), epochs_(kSize, 0) {}
+    explicit UniqueTable(unsigned variables)
+        : bits_(variables + 2),
+          keys_(std::size_t{1} << bits_),
+          ids_(keys_.size()),
+          epochs_(keys_.size(), 0) {}
 
     void clear() { ++epoch_; }
 
     // The node's id if it is known, otherwise `id`, which it is from now on.
     std::uint16_t findOrAdd(std::uint64_t key, std::uint16_t id) {
-        std::size_t h = (key * 0x9e3779b97f4a7c15ull) >> (64 - kBits);
-        while (epochs_[h] == epoch_ && keys_[h] != key) h = (h + 1) & (kSize - 1);
+        const std::size_t mask = keys_.size() - 1;
+        std::size_t h = (key * 0x9e3779b97f4a7c15ull) >> (64 - bits_);
+        while (epochs_[h] == epoch_ && keys_[h] != key) h = (h + 1) & mask;
         if (epochs_[h] == epoch_) return ids_[h];
         epochs_[h] = epoch_;
         keys_[h] = key;
@@ -32,8 +37,7 @@ public:
     }
 
 private:
-    static constexpr unsigned kBits = 11;
-    static constexpr std::size_t kSize = std::size_t{1} << kBits;
+    unsigned bits_;
     std::vector<std::uint64_t> keys_;
     std::vector<std::uint16_t> ids_;
     std::vector<std::uint32_t> epochs_;
@@ -97,13 +101,13 @@ DecisionDiagram buildDiagram(const TruthTable& table, const Order& order, Unique
 }  // namespace
 
 DecisionDiagram buildDiagram(const TruthTable& table, const Order& order) {
-    UniqueTable unique;
+    UniqueTable unique(table.variables);
     return buildDiagram(table, order, unique);
 }
 
 DecisionDiagram bestDiagram(const TruthTable& table) {
     const unsigned n = table.variables;
-    UniqueTable unique;
+    UniqueTable unique(n);
     DecisionDiagram best = buildDiagram(table, identityOrder(n), unique);
     auto consider = [&](const Order& order) {
         DecisionDiagram candidate = buildDiagram(table, order, unique);

@@ -29,9 +29,9 @@ std::vector<bool> runOnEveryIndex(const Program& program, std::size_t count) {
             for (unsigned i = 0; i < 64; ++i) slots[k] |= std::uint64_t{((64 * w + i) >> k & 1) != 0} << i;
         }
         slots[Program::kOnesSlot] = ~std::uint64_t{0};
-        if (program.countsNeighbours) {
+        if (program.countsNeighbourhood) {
             for (unsigned i = 0; i < 64; ++i) {
-                const auto neighbours = nbrmapc_test::neighbourCount(static_cast<unsigned>(64 * w + i));
+                const auto neighbours = std::bitset<9>(64 * w + i).count();
                 for (unsigned k = 0; k < 4; ++k) {
                     slots[Program::kCountSlots + k] |= std::uint64_t{(neighbours >> k & 1) != 0} << i;
                 }
@@ -98,7 +98,7 @@ TEST(CompiledTable, StaysShort) {
     // The count's adders run in the kernel; what is left is a function of five planes.
     for (const LogicalTable& table : {life, majority}) {
         const TableProgram program = compile(table.asBools());
-        EXPECT_TRUE(program.compiled().program.countsNeighbours) << table.name;
+        EXPECT_TRUE(program.compiled().program.countsNeighbourhood) << table.name;
         EXPECT_LE(program.compiled().program.instructions.size(), 5u) << table.name;
     }
     // Nine inputs and-ed or or-ed together: one instruction for each after the first, or fewer.
