@@ -25,9 +25,10 @@ TableProgram TableProgram::compile(const bool* entries, std::size_t count) {
     compiled->entryCount = count;
     compiled->program = builder.finish(lowerDiagram(bestDiagram(table), builder, inputs));
     if (count == 512) {
-        // The adders run in registers, at about a third of the cost of stored instructions.
+        // The count runs in registers; measured side by side, it costs about as much
+        // as six stored instructions.
         std::optional<Program> adders = countingProgram(entries);
-        if (adders && adders->instructions.size() + Program::kCountOperations / 3 <
+        if (adders && adders->instructions.size() + Program::kCountOperations / 2 <
                           compiled->program.instructions.size()) {
             compiled->program = std::move(*adders);
         }
