@@ -14,6 +14,7 @@
 #include <hwy/targets.h>
 
 #include "nbrmapc_passes/packed_pass.hpp"
+#include "support/named_tables.hpp"
 #include "support/vector_targets.hpp"
 
 namespace {
@@ -33,32 +34,6 @@ Table ruleTable(std::string name, bool (*rule)(unsigned)) {
     return t;
 }
 
-// Made from the named tables' rules (python/nbrmapc/_tables.py) with make_lut; entry i is character i.
-struct Fixture {
-    const char* name;
-    const char* bits;
-};
-const Fixture kFixtures[] = {
-    {"thin, first sub-iteration",
-     "0000000000000000111111101100110000000000000000001100110011001100"
-     "0000000000000000111111111000110000000000000000001111111111001100"
-     "0000000000000000111111111111111100000000000000001111111111111111"
-     "0000000000000000111111111111111100000000000000001111111111111111"
-     "0000000000000000111111111111111100000000000000001100010011001100"
-     "0000000000000000111111111111111100000000000000001111111111111111"
-     "0000000000000000111111111111111100000000000000000100010011111111"
-     "0000000000000000111111111111111100000000000000001111111111111111"},
-    {"thin, second sub-iteration",
-     "0000000000000000111111111110111100000000000000001111111111111111"
-     "0000000000000000111111111010111100000000000000001111111111111111"
-     "0000000000000000111111110010111100000000000000000111011100110111"
-     "0000000000000000111111110010111100000000000000000111011100110111"
-     "0000000000000000111111111111111100000000000000001111011111111111"
-     "0000000000000000111111111111111100000000000000001111111111111111"
-     "0000000000000000111111110010111100000000000000000111011100110111"
-     "0000000000000000011111110010111100000000000000000111011100110111"},
-};
-
 std::vector<Table> tables() {
     std::vector<Table> all = {
         ruleTable("erode", [](unsigned i) { return i == 511; }),
@@ -67,9 +42,11 @@ std::vector<Table> tables() {
                   [](unsigned i) { return neighbours(i) == 3 || ((i & 16) != 0 && neighbours(i) == 2); }),
         ruleTable("majority", [](unsigned i) { return std::bitset<9>(i).count() >= 5; }),
     };
-    for (const Fixture& f : kFixtures) {
-        Table t{f.name, std::vector<bool>(512)};
-        for (unsigned i = 0; i < 512; ++i) t.entries[i] = f.bits[i] == '1';
+    for (const nbrmapc_test::NamedTableFixture& named : nbrmapc_test::kNamedTables) {
+        const std::string name = named.name;
+        if (name != "thin 1" && name != "thin 2") continue;
+        Table t{name, std::vector<bool>(512)};
+        for (unsigned i = 0; i < 512; ++i) t.entries[i] = named.entries[i] == '1';
         all.push_back(t);
     }
     std::mt19937 gen(7);
