@@ -257,6 +257,10 @@ HWY_EXPORT(RunPass);
 
 void runPackedPass(const TableProgram& program, const ConstPackedPlane& in, const PackedPlane& out,
                    bool outsideSet) {
+    if (in.rows == 0) {  // no rows, only padding: the kernel's edges would lie outside the plane
+        std::fill(out.words, out.words + out.columns * out.wordsPerColumn, std::uint64_t{0});
+        return;
+    }
     HWY_DYNAMIC_DISPATCH(RunPass)(program.compiled(), in, out, outsideSet);
 }
 

@@ -1,6 +1,8 @@
 // One packed pass of a compiled table equals one plug-in call, on every vector target this CPU runs.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,16 @@ TEST_P(PackedPass, EqualsOnePluginCallOnEveryTarget) {
             }
         }
     }
+}
+
+// A plane of no rows is all padding, which comes out clear whatever the table.
+TEST(PackedPassOfNoRows, WritesOnlyClearPadding) {
+    bool allSet[512];
+    std::fill(std::begin(allSet), std::end(allSet), true);
+    const TableProgram program = TableProgram::compile(allSet, 512);
+    std::vector<std::uint64_t> in(3, ~std::uint64_t{0}), out(3, ~std::uint64_t{0});
+    runPackedPass(program, {in.data(), 0, 3, 1}, {out.data(), 0, 3, 1}, true);
+    EXPECT_EQ(out, std::vector<std::uint64_t>(3, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, PackedPass, testing::ValuesIn(nbrmapc_test::tablesUnderTest()),
