@@ -1,4 +1,4 @@
-// Recognising counting tables and compiling them into bit-sliced adders.
+// Recognising counting tables, and their programs once the kernel has counted the set pixels.
 #include "program/counting_table.hpp"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-// Compiling a logical table into the shortest program found: its decision diagram, or adders for a counting
-// table.
+// Compiling a logical table into the shorter of two programs: its decision diagram, or what is left of it
+// once the kernel has counted.
 #include <stdexcept>
 #include <utility>
 
