@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,39 @@ TEST_P(PackedPass, EqualsOnePluginCallOnEveryTarget) {
                 EXPECT_EQ(cleared.words, std::vector<std::uint64_t>(out.words.size(), 0))
                     << "padding bits are not clear";
             }
+        }
+    }
+}
+
+// Shapes, padding and tables drawn at random: whatever a fixed list of sizes misses.
+TEST(PackedPassOfRandomShapes, EqualsOnePluginCallOnEveryTarget) {
+    std::mt19937 gen(2024);
+    for (int trial = 0; trial < 150; ++trial) {
+        const std::size_t rows =
+            std::uniform_int_distribution<std::size_t>(1, trial % 10 == 0 ? 20000 : 400)(gen);
+        const std::size_t columns =
+            std::uniform_int_distribution<std::size_t>(1, trial % 10 == 0 ? 3 : 60)(gen);
+        const std::size_t extraWords = gen() % 3;
+        const bool outsideSet = gen() % 2 != 0;
+        const unsigned count = gen() % 4 == 0 ? 16 : 512;
+        const LogicalTable table = nbrmapc_test::randomLogicalTable(
+            count, static_cast<nbrmapc_test::TableKind>(gen() % 3), static_cast<std::uint32_t>(gen()));
+        const std::vector<std::uint8_t> image =
+            nbrmapc_test::randomRuns(rows * columns, 1 + gen() % 100, static_cast<std::uint32_t>(gen()));
+        const std::vector<std::uint8_t> expected =
+            outsideSet ? nbrmapc_test::pluginPassOutsideSet(image, rows, columns, table.entries)
+                       : nbrmapc_test::pluginPass(image, rows, columns, table.entries);
+        const OwnedPlane in = nbrmapc_test::pack(image, rows, columns, extraWords, gen());
+        bool flat[512];
+        std::copy(table.entries.begin(), table.entries.end(), flat);
+        const TableProgram program = TableProgram::compile(flat, count);
+        for (const nbrmapc_test::VectorTarget& target : nbrmapc_test::vectorTargets()) {
+            const nbrmapc_test::ForcedTarget forced(target.bits);
+            OwnedPlane out(rows, columns, extraWords, ~std::uint64_t{0});
+            runPackedPass(program, in.constView(), out.view(), outsideSet);
+            ASSERT_EQ(nbrmapc_test::unpack(out), expected)
+                << rows << " by " << columns << " (+" << extraWords << " words), " << table.name
+                << ", outside " << (outsideSet ? "set" : "clear") << ", " << target.name;
         }
     }
 }
