@@ -18,17 +18,17 @@ namespace hn = hwy::HWY_NAMESPACE;
 using D = hn::ScalableTag<std::uint64_t>;
 using V = hn::Vec<D>;
 
-// The instructions as functors, so that one loop per operand count serves them all.
-// Bit by bit. Highway's IfVecThenElse is a bitwise select only where it is one
+// s ? yes : no, bit by bit. Highway's IfVecThenElse is a bitwise select only where it is one
 // ternary-logic instruction (AVX-512); elsewhere it reads whole lanes as masks.
 HWY_INLINE V bitSelect(V s, V yes, V no) {
-#if HWY_TARGET <= HWY_AVX3
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
     return hn::IfVecThenElse(s, yes, no);
 #else
     return hn::Or(hn::And(s, yes), hn::AndNot(s, no));
 #endif
 }
 
+// The instructions as functors, so that one loop per operand count serves them all.
 struct SelectOp {
     HWY_INLINE V operator()(V s, V yes, V no) const { return bitSelect(s, yes, no); }
 };
