@@ -1,6 +1,7 @@
 // Test support: logical tables with a structure the compiler may treat apart, and random ones.
 #pragma once
 
+#include <algorithm>
 #include <bitset>
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "nbrmapc_passes/packed_pass.hpp"
 #include "support/named_tables.hpp"
 #include "support/random_tables.hpp"
 
@@ -23,6 +25,12 @@ struct LogicalTable {
 };
 
 inline void PrintTo(const LogicalTable& table, std::ostream* os) { *os << table.name; }
+
+inline nbrmapc::passes::TableProgram compileTable(const LogicalTable& table) {
+    bool entries[512];
+    std::copy(table.entries.begin(), table.entries.end(), entries);
+    return nbrmapc::passes::TableProgram::compile(entries, table.entries.size());
+}
 
 inline LogicalTable tableOf(std::string name, unsigned count, const std::function<bool(unsigned)>& rule) {
     LogicalTable table{std::move(name), std::vector<std::uint8_t>(count)};

@@ -38,11 +38,8 @@ class PackedPass : public testing::TestWithParam<LogicalTable> {};
 
 TEST_P(PackedPass, EqualsOnePluginCallOnEveryTarget) {
     const LogicalTable& table = GetParam();
-    const std::vector<bool> entries = table.asBools();
-    bool flat[512];
-    for (std::size_t i = 0; i < entries.size(); ++i) flat[i] = entries[i];
-    const TableProgram program = TableProgram::compile(flat, entries.size());
-    ASSERT_EQ(program.entryCount(), entries.size());
+    const TableProgram program = nbrmapc_test::compileTable(table);
+    ASSERT_EQ(program.entryCount(), table.entries.size());
 
     std::uint32_t seed = 100;
     for (const Size& size : kSizes) {
@@ -94,9 +91,7 @@ TEST(PackedPassOfRandomShapes, EqualsOnePluginCallOnEveryTarget) {
             outsideSet ? nbrmapc_test::pluginPassOutsideSet(image, rows, columns, table.entries)
                        : nbrmapc_test::pluginPass(image, rows, columns, table.entries);
         const OwnedPlane in = nbrmapc_test::pack(image, rows, columns, extraWords, gen());
-        bool flat[512];
-        std::copy(table.entries.begin(), table.entries.end(), flat);
-        const TableProgram program = TableProgram::compile(flat, count);
+        const TableProgram program = nbrmapc_test::compileTable(table);
         for (const nbrmapc_test::VectorTarget& target : nbrmapc_test::vectorTargets()) {
             const nbrmapc_test::ForcedTarget forced(target.bits);
             OwnedPlane out(rows, columns, extraWords, ~std::uint64_t{0});
