@@ -5,6 +5,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -101,6 +102,32 @@ TEST(PackedPassOfRandomShapes, EqualsOnePluginCallOnEveryTarget) {
                 << ", outside " << (outsideSet ? "set" : "clear") << ", " << target.name;
         }
     }
+}
+
+// One compiled table on many threads at once, each with its own shape (and so its
+// own layout of scratch): every thread gets what it gets alone.
+TEST(PackedPassOnManyThreads, GivesEachThreadItsOwnResult) {
+    const TableProgram program = nbrmapc_test::compileTable(
+        nbrmapc_test::randomLogicalTable(512, nbrmapc_test::TableKind::arbitrary, 77));
+    constexpr int kThreads = 8;
+    std::vector<OwnedPlane> ins, alone, together;
+    for (int t = 0; t < kThreads; ++t) {
+        const std::size_t rows = 100 + 37 * t, columns = 5 + 3 * t;
+        ins.push_back(nbrmapc_test::pack(nbrmapc_test::randomImage(rows * columns, t), rows, columns));
+        alone.emplace_back(rows, columns, 0, 0);
+        together.emplace_back(rows, columns, 0, 0);
+        runPackedPass(program, ins[t].constView(), alone[t].view(), t % 2 != 0);
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round) {
+                runPackedPass(program, ins[t].constView(), together[t].view(), t % 2 != 0);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(together[t].words, alone[t].words) << "thread " << t;
 }
 
 // A plane of no rows is all padding, which comes out clear whatever the table.
