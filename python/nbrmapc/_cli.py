@@ -105,8 +105,10 @@ def _add_apply(commands):
         description="Apply a lookup table to a binary image and write the result. "
         "A logical result is written in the format OUTPUT's extension names "
         "(.png, .tif, .bmp, .pbm, ... or .npy); a numeric result goes to .npy. "
-        "A 2-d bool Zarr array (INPUT.zarr) is read and written chunk by chunk to OUTPUT.zarr, "
-        "in the input's chunks.",
+        "A Zarr array (INPUT.zarr, or an array in a *.zarr group such as scans.zarr/day1) is read "
+        "and written chunk by chunk to OUTPUT.zarr, in the input's chunks: any numeric dtype counts "
+        "non-zero as set (or from --threshold on), and an array of more than two axes is a stack of "
+        "2-d images in its last two axes, each an image of its own.",
     )
     parser.add_argument("input", metavar="INPUT", help="image to read (PNG, TIFF, BMP, PBM/PGM, ...)")
     parser.add_argument("output", metavar="OUTPUT", help="file to write; replaced only once complete")
@@ -131,8 +133,9 @@ def _add_apply(commands):
         "--threshold",
         metavar="T",
         type=_threshold,
-        default=0.5,
-        help="grey level, as a fraction of full scale, from which a pixel is set (default 0.5); "
+        default=None,
+        help="grey level, as a fraction of full scale, from which a pixel is set (default 0.5; "
+        "for a numeric Zarr store, default any non-zero value); "
         "'otsu' sets the pixels above Otsu's threshold of the picture",
     )
     parser.add_argument("--invert", action="store_true", help="dark pixels are set (as for scanned text)")
@@ -205,7 +208,8 @@ def _read_image(args):
     from ._images import TooManyPixels, read_binary
 
     try:
-        return read_binary(args.input, args.threshold, args.invert, args.max_pixels)
+        threshold = 0.5 if args.threshold is None else args.threshold
+        return read_binary(args.input, threshold, args.invert, args.max_pixels)
     except TooManyPixels as error:
         raise CommandError(f"{error}; pass --max-pixels {error.pixels} or more to read it") from None
     except UnidentifiedImageError:
@@ -233,6 +237,14 @@ def _cycle_message(cycle):
     )
 
 
+def _stable_line(rounds, lut):
+    """The summary of a run that stopped once stable: in passes for one table, rounds for a sequence."""
+    from ._apply import _logical_tables
+
+    unit = "pass" if len(_logical_tables(lut)) == 1 else "round"
+    return f"stable after {rounds} {unit if rounds == 1 else ('passes' if unit == 'pass' else 'rounds')}"
+
+
 def _run_apply(args):
     from ._zarr_cli import is_store
 
@@ -246,7 +258,7 @@ def _run_apply(args):
 
         passes = _zarr_cli.run(args, lut, numeric, CommandError, _cycle_message)
         if passes is not None and not args.quiet:
-            print(f"stable after {passes} pass{'' if passes == 1 else 'es'}")
+            print(_stable_line(passes, lut))
         return 0
     if args.scheduler:
         raise CommandError("--scheduler runs Zarr stores on a cluster; name INPUT and OUTPUT *.zarr")
@@ -274,7 +286,7 @@ def _run_apply(args):
         elif made < iterations:  # pass `made` changed nothing, so the rest were not run
             passes = made - 1
         if passes is not None and not args.quiet:
-            print(f"stable after {passes} pass{'' if passes == 1 else 'es'}")
+            print(_stable_line(passes, lut))
     try:
         write_atomically(args.output, lambda file: write(file, result, args.invert))
     except OSError as error:

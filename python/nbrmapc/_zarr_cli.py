@@ -2,90 +2,362 @@
 
 import contextlib
 import os
-
-import numpy as np
 import shutil
+import signal
 import sys
 import tempfile
+import threading
 
+from ._store_paths import check_paths, is_store, remove_stale_temporaries
 
-def is_store(path):
-    return path.rstrip("/\\").lower().endswith(".zarr")
+__all__ = ["is_store", "run"]
 
 
 @contextlib.contextmanager
-def _scheduler(address, quiet):
-    """A client of the cluster at `address`, or dask's local threaded scheduler; yields how to compute.
+def signals_held():
+    """SIGINT and SIGTERM wait until the body is done, then act as they would have.
 
-    Progress, per chunk task, goes to stderr when it is a terminal and `quiet` is false.
+    For cleanups that must not stop half way: a store half removed is litter.
+    """
+    if threading.current_thread() is not threading.main_thread():
+        yield
+        return
+    held = []
+    previous = {number: signal.signal(number, lambda number, frame: held.append(number)) for number in (signal.SIGINT, signal.SIGTERM)}
+    try:
+        yield
+    finally:
+        for number, handler in previous.items():
+            signal.signal(number, handler)
+        if held and sys.exc_info()[0] is None:
+            signal.raise_signal(held[0])
+
+
+def _temporary_store_class():
+    import zarr
+
+    class TemporaryStore(zarr.DirectoryStore):
+        """A folder store that never makes its own folder again once it is gone.
+
+        A task still writing when a failed run removes its temporary stores
+        then fails, rather than leaving a folder behind.
+        """
+
+        def __setitem__(self, key, value):
+            if not os.path.isdir(self.path):
+                raise FileNotFoundError(2, "the temporary store was removed", self.path)
+            super().__setitem__(key, value)
+
+    return TemporaryStore
+
+
+def _worker_count(error):
+    """Chunks worked on at once by the local scheduler: dask's num_workers if set, else up to 8.
+
+    Every lookup runs on all cores already, and each chunk at work holds about
+    five times its size, so a few chunks at a time keep the cores busy.
     """
     import dask
 
-    quiet = quiet or not sys.stderr.isatty()
+    setting = os.environ.get("DASK_NUM_WORKERS")
+    given = setting if setting is not None else dask.config.get("num_workers", None)
+    if given is None:
+        return min(8, os.cpu_count() or 1)
+    try:
+        count = int(str(given).strip())
+    except ValueError:
+        count = 0
+    if count < 1:
+        name = "DASK_NUM_WORKERS" if setting is not None else "dask's num_workers setting"
+        raise error(f"{name} is {str(given)!r}; set it to a positive whole number of chunks to work on at once")
+    return count
 
-    if address:
-        from distributed import Client, progress
 
-        with Client(address) as client:
+def _check_reachable(address, error):
+    """Fails at once, naming `address`, when nothing accepts a connection there (TCP addresses only)."""
+    import socket
+    from urllib.parse import urlsplit
 
-            def compute(*work):
-                futures = client.compute(list(work))
-                if not quiet:
-                    # The text bar writes to stdout, which is the summary's.
-                    with contextlib.redirect_stdout(sys.stderr):
-                        progress(futures)
-                        print()
-                return client.gather(futures)
-
-            yield compute
+    scheme = address.split("://", 1)[0] if "://" in address else "tcp"
+    if scheme not in ("tcp", "tls"):
         return
-    from dask.diagnostics import ProgressBar
+    parts = urlsplit(address if "://" in address else f"tcp://{address}")
+    try:
+        host, port = parts.hostname, parts.port or 8786
+    except ValueError:
+        raise error(f"--scheduler {address!r} is not an address such as tcp://127.0.0.1:8786") from None
+    try:
+        socket.create_connection((host, port), timeout=5).close()
+    except OSError as failure:
+        reason = failure.strerror or str(failure) or "no answer"
+        raise error(
+            f"cannot reach the dask scheduler at {address} ({reason.lower()}): start one there "
+            "(dask-scheduler --host 127.0.0.1) or leave out --scheduler and DASK_SCHEDULER_ADDRESS "
+            "to run on this machine's threads"
+        ) from None
 
-    def compute(*work):
-        if quiet:
-            return dask.compute(*work, scheduler="threads", num_workers=_threads())
-        with ProgressBar(out=sys.stderr):
-            return dask.compute(*work, scheduler="threads", num_workers=_threads())
 
-    yield compute
+class _Progress:
+    """One bar for the whole run: chunks done over every exchange, and the round they are at."""
+
+    def __init__(self, quiet, chunks, rounds):
+        self.bar = None
+        self.chunks, self.rounds = chunks, rounds
+        if quiet or not sys.stderr.isatty():
+            return
+        from tqdm import tqdm
+
+        total = None if rounds is None else chunks * 1  # set per exchange below
+        self.bar = tqdm(total=total, unit="chunk", file=sys.stderr, leave=False, desc="nbrmapc")
+
+    def exchange(self, first, rounds, exchanges_left):
+        if self.bar is None:
+            return
+        self.done = 0
+        last = first + rounds - 1
+        self.round_text = f"round {last}" if rounds == 1 else f"rounds {first}-{last}"
+        if exchanges_left is not None:
+            self.bar.total = self.bar.n + self.chunks * exchanges_left
+        self.bar.set_description_str(f"{self.round_text}, 0 of {self.chunks} chunks")
+
+    def chunk_done(self):
+        if self.bar is None:
+            return
+        self.done += 1
+        self.bar.set_description_str(f"{self.round_text}, {self.done} of {self.chunks} chunks", refresh=False)
+        self.bar.update(1)
+
+    def close(self):
+        if self.bar is not None:
+            self.bar.close()
 
 
-def _open_input(path, error):
-    import dask.array as da
+def _local_compute(workers, progress):
+    """How to run tasks on dask's threads, stopping cleanly: on a failure or a signal no new task
+    starts, the running ones finish, and only then does the caller go on to clean up."""
+    import dask
+    from concurrent.futures import ThreadPoolExecutor
+    from dask.callbacks import Callback
+
+    def compute(tasks):
+        keys = {getattr(task, "key", None) for task in tasks}
+
+        class Counted(Callback):
+            def _posttask(self, key, result, dsk, state, worker_id):
+                if key in keys:
+                    progress.chunk_done()
+
+        pool = ThreadPoolExecutor(workers)
+        try:
+            with Counted():
+                return dask.compute(*tasks, scheduler="threads", pool=pool, num_workers=workers)
+        finally:
+            with signals_held():
+                pool.shutdown(wait=True, cancel_futures=True)
+
+    return compute
+
+
+@contextlib.contextmanager
+def _scheduler(address, progress, error):
+    """Yields how to compute a list of tasks: on the cluster at `address`, or dask's local threads."""
+    if not address:
+        yield _local_compute(_worker_count(error), progress)
+        return
+    _check_reachable(address, error)
+    from distributed import Client, as_completed
+
+    try:
+        client = Client(address, timeout="10s")
+    except OSError as failure:
+        raise error(f"cannot reach the dask scheduler at {address}: {failure}") from None
+    with client:
+
+        def compute(tasks):
+            futures = client.compute(list(tasks))
+            try:
+                for _ in as_completed(futures):
+                    progress.chunk_done()
+                return client.gather(futures)
+            finally:
+                client.cancel(futures)
+
+        yield compute
+
+
+def _open_input(path, shown, error):
     import numpy as np
     import zarr
 
+    if not os.path.exists(path):
+        raise error(f"cannot read store {shown!r}: no such file or folder")
     try:
         stored = zarr.open(path, mode="r")
-    except (OSError, ValueError, KeyError) as failure:
-        raise error(f"cannot read store {path!r}: {failure}") from None
+    except Exception as failure:  # zarr's metadata errors share no base class but Exception
+        raise error(f"cannot read store {shown!r}: not a Zarr array or group ({_metadata_problem(failure)})") from None
     if not isinstance(stored, zarr.Array):
-        raise error(f"{path!r} is a Zarr group; give the path of one array in it")
-    if stored.ndim != 2 or stored.dtype != np.bool_:
-        raise error(f"{path!r} holds a {stored.ndim}-d {stored.dtype} array; a 2-d bool array is needed")
-    return stored, da.from_zarr(stored)
+        raise error(f"{shown!r} is a Zarr group; give the path of one array in it, such as {shown}/NAME")
+    if stored.ndim < 2 or not (stored.dtype == np.bool_ or stored.dtype.kind in "iuf"):
+        raise error(
+            f"{shown!r} holds a {stored.ndim}-d {stored.dtype} array; a bool or numeric array of 2 axes or more "
+            "(a stack of images in its last two) is needed"
+        )
+    if any(size < 0 for size in stored.shape) or any(chunk < 1 for chunk in stored.chunks):
+        raise error(
+            f"cannot read store {shown!r}: its shape {stored.shape} and chunks {stored.chunks} "
+            "must be whole numbers, the chunks at least 1"
+        )
+    return stored
 
 
-def _replace_store(temporary, path):
-    """Renames the complete store `temporary` to `path`, putting aside a store already there first."""
-    if not os.path.lexists(path):
-        os.replace(temporary, path)
-        return
-    aside = tempfile.mkdtemp(prefix=f".{os.path.basename(path)}.", suffix=".old", dir=os.path.dirname(path))
-    os.rmdir(aside)
-    os.replace(path, aside)
+def _metadata_problem(failure):
+    name = type(failure).__name__
+    if name == "MetadataError":
+        return "its .zarray or .zgroup cannot be decoded: a bad dtype, shape or order"
+    return str(failure) or name
+
+
+def _level(args, dtype, error):
+    """The value from which a numeric store's pixel is set: --threshold times full scale, or any non-zero."""
+    import numpy as np
+
+    if args.threshold is None or dtype == np.bool_:
+        return None
+    if args.threshold == "otsu":
+        raise error("--threshold otsu is for pictures; give a fraction of full scale for a numeric store")
+    full = np.iinfo(dtype).max if dtype.kind in "iu" else 1.0
+    return args.threshold * full
+
+
+def run(args, lut, numeric, error, cycle_message):
+    """Apply `lut` to the store args.input and write args.output.
+
+    Returns the rounds that changed the image when it became stable (to report), else None.
+    """
+    from ._apply import _logical_tables
+
+    if not (is_store(args.input) and is_store(args.output)):
+        raise error("a Zarr store is read into and written from another: name both INPUT and OUTPUT *.zarr")
+    for option, given in (("--invert", args.invert), ("--max-pixels", args.max_pixels is not None)):
+        if given:
+            raise error(f"{option} is for pictures; a Zarr store holds its pixels as they are")
+    source_path, target = check_paths(args.input, args.output, error)
+    source = _open_input(source_path, args.input, error)
+    level = _level(args, source.dtype, error)
+    iterations = None if args.until_stable else args.iterations
+    address = args.scheduler or os.environ.get("DASK_SCHEDULER_ADDRESS") or None
+    folder = os.path.dirname(target)
+    remove_stale_temporaries(target)
     try:
-        os.replace(temporary, path)
-    except BaseException:
-        os.replace(aside, path)
-        raise
-    if os.path.isdir(aside) and not os.path.islink(aside):
-        shutil.rmtree(aside, ignore_errors=True)
-    else:
-        os.unlink(aside)
+        temporary = tempfile.mkdtemp(prefix=f".{os.path.basename(target)}.{os.getpid()}.", suffix=".part", dir=folder)
+    except OSError as failure:
+        raise error(f"cannot write {args.output!r}: {(failure.strerror or str(failure)).lower()}") from None
+    stores = _Stores(temporary, source)
+    try:
+        tables = None if numeric else _logical_tables(lut)
+        progress = _Progress(args.quiet, _chunk_count(source), iterations)
+        try:
+            with _scheduler(address, progress, error) as compute:
+                rounds = _compute(source, lut, tables, iterations, level, stores, compute, progress, error, cycle_message)
+        finally:
+            progress.close()
+        with signals_held():
+            _replace_store(stores.last, target, temporary)
+    except OSError as failure:
+        raise error(f"cannot write {args.output!r}: {(failure.strerror or str(failure)).lower()}") from None
+    except _chunk_error() as failure:
+        raise error(f"cannot read store {args.input!r}: {failure}") from None
+    finally:
+        with signals_held():
+            _remove(temporary)
+    return rounds
 
 
-def _merged_chunks(source, lut, iterations, new_store, compute, error, cycle_message):
+def _chunk_error():
+    from .stores import ChunkError
+
+    return ChunkError
+
+
+def _chunk_count(source):
+    import math
+
+    return math.prod(math.ceil(size / chunk) if size else 0 for size, chunk in zip(source.shape, source.chunks))
+
+
+def _compute(source, lut, tables, iterations, level, stores, compute, progress, error, cycle_message):
+    """Runs the passes into new stores of `stores`; returns the rounds to report as stable, or None."""
+    from . import stores as store_module
+    from ._apply import CycleError
+
+    if tables is None:  # one pass of a numeric table
+        import numpy as np
+
+        progress.exchange(1, 1, 1)
+        compute(store_module.store_passes(source, stores.new(np.asarray(lut).dtype), lut, lookup=True, level=level))
+        return None
+    if min(source.chunks[-2:]) < len(tables):
+        # A round needs a wider margin than a chunk has: chunks merged, as dask arrays.
+        if source.ndim != 2:
+            raise error(f"chunks of {source.chunks} are thinner than a round of {len(tables)} tables; use wider chunks")
+        return _merged_chunks(source, tables, iterations, stores.new, lambda *tasks: compute(tasks), error, cycle_message)
+
+    each = max(1, min(source.chunks[-2:]) // len(tables))
+
+    def exchange(tasks, first, rounds):
+        left = None if iterations is None else -(-(iterations - first + 1) // each)
+        progress.exchange(first, rounds, left)
+        return compute(tasks)
+
+    try:
+        result, rounds, stable = store_module.store_rounds(
+            source, stores.new, tables, iterations, compute=exchange, level=level,
+            rounds_per_exchange=None if iterations is None else each,
+        )
+    except CycleError as cycle:
+        raise error(cycle_message(cycle)) from None
+    if result is source:  # no rounds: the image as bool
+        progress.exchange(1, 1, 1)
+        compute(store_module.store_passes(source, stores.new(), tables, 0, level=level))
+    if iterations is None or (stable and rounds < iterations):
+        return rounds
+    return None
+
+
+class _Stores:
+    """The stores of one run, in its temporary folder: each exchange writes one, and the one
+    before the last can go once the next is being written."""
+
+    def __init__(self, folder, source):
+        self.folder, self.source, self.made, self.count = folder, source, [], 0
+
+    def new(self, dtype=bool):
+        import zarr
+
+        if len(self.made) > 1:
+            _remove(self.made.pop(0))
+        path = os.path.join(self.folder, f"{self.count}.zarr")
+        self.count += 1
+        os.mkdir(path)
+        self.made.append(path)
+        source = self.source
+        return zarr.open_array(
+            _temporary_store_class()(path),
+            mode="w-",
+            shape=source.shape,
+            chunks=source.chunks,
+            dtype=dtype,
+            compressor=source.compressor,
+            order=source.order,
+            dimension_separator=getattr(source, "_dimension_separator", None),
+        )
+
+    @property
+    def last(self):
+        return self.made[-1]
+
+
+def _merged_chunks(source, tables, iterations, new_store, compute, error, cycle_message):
     """The passes on the store as a dask array, whose thin chunks are merged while they run."""
     import dask.array as da
 
@@ -94,7 +366,7 @@ def _merged_chunks(source, lut, iterations, new_store, compute, error, cycle_mes
 
     image = da.from_zarr(source)
     if iterations is not None:
-        compute(chunked.apply(image, lut, iterations).to_zarr(new_store(), compute=False))
+        compute(chunked.apply(image, tables, iterations).to_zarr(new_store(), compute=False))
         return None
 
     def keep(following, found):
@@ -103,88 +375,34 @@ def _merged_chunks(source, lut, iterations, new_store, compute, error, cycle_mes
         return da.from_zarr(target), digests
 
     try:
-        _, rounds = chunked.apply(image, lut, None, keep=keep)
+        _, rounds = chunked.apply(image, tables, None, keep=keep)
     except CycleError as cycle:
         raise error(cycle_message(cycle)) from None
     return rounds
 
 
-def _threads():
-    """Chunks worked on at once by the local scheduler: dask's num_workers if set, else up to 8.
-
-    Every lookup runs on all cores already, and each chunk at work holds about
-    five times its size, so a few chunks at a time keep the cores busy.
-    """
-    import dask
-
-    return dask.config.get("num_workers", None) or min(8, os.cpu_count() or 1)
-
-
-def run(args, lut, numeric, error, cycle_message):
-    """Apply `lut` to the store args.input and write args.output; returns the passes count to report."""
-    import zarr
-
-    from . import dask as chunked
-    from ._apply import CycleError, _logical_tables
-
-    if not (is_store(args.input) and is_store(args.output)):
-        raise error("a Zarr store is read into and written from another: name both INPUT and OUTPUT *.zarr")
-    for option, given in (("--invert", args.invert), ("--max-pixels", args.max_pixels is not None)):
-        if given:
-            raise error(f"{option} is for pictures; a Zarr store holds its bool pixels as they are")
-    source_path = os.path.abspath(args.input)
-    target = os.path.abspath(args.output)
-    if source_path == target:
-        raise error("OUTPUT is INPUT; write the result to another store")
-    source, _ = _open_input(source_path, error)
-    iterations = None if args.until_stable else args.iterations
-    address = args.scheduler or os.environ.get("DASK_SCHEDULER_ADDRESS") or None
-    temporary = tempfile.mkdtemp(prefix=f".{os.path.basename(target)}.", suffix=".part", dir=os.path.dirname(target))
-    made, numbers = [], iter(range(1 << 62))
-
-    def new_store(dtype=bool):
-        # Each exchange writes a store of its own; the one before the last can go.
-        if len(made) > 1:
-            shutil.rmtree(made.pop(0), ignore_errors=True)
-        path = os.path.join(temporary, f"{next(numbers)}.zarr")
-        made.append(path)
-        return zarr.open(
-            path, mode="w", shape=source.shape, chunks=source.chunks, dtype=dtype, compressor=source.compressor
-        )
-
+def _replace_store(complete, target, temporary):
+    """Renames the store `complete` to `target`; a store already there is first put aside in
+    `temporary`, which goes as a whole afterwards."""
+    os.chmod(complete, 0o777 & ~_umask())
+    if not os.path.lexists(target):
+        os.replace(complete, target)
+        return
+    aside = os.path.join(temporary, "replaced")
+    os.replace(target, aside)
     try:
-        with _scheduler(address, args.quiet) as compute:
-            rounds = None
-            if numeric:
-                result = new_store(np.asarray(lut).dtype)
-                compute(*chunked.store_passes(source, result, lut, lookup=True))
-            elif min(source.chunks) < len(_logical_tables(lut)):
-                # A round needs a wider margin than a chunk has: chunks merged, as dask arrays.
-                rounds = _merged_chunks(source, lut, iterations, new_store, compute, error, cycle_message)
-            elif iterations is None:
-                try:
-                    result, rounds = chunked.store_until_stable(source, new_store, lut, compute=compute)
-                except CycleError as cycle:
-                    raise error(cycle_message(cycle)) from None
-            else:
-                tables = _logical_tables(lut)
-                # Whole rounds per exchange, as many as the chunks are wide.
-                thinnest = min(source.chunks) if source.ndim else 1
-                each = max(1, min(iterations, thinnest // len(tables))) if iterations else 0
-                result, done = source, 0
-                while True:
-                    step = min(each, iterations - done)
-                    target_store = new_store()
-                    compute(*chunked.store_passes(result, target_store, tables, step))
-                    result, done = target_store, done + step
-                    if done >= iterations:
-                        break
-        output = made[-1]
-        os.chmod(output, 0o777 & ~_umask())
-        _replace_store(output, target)
-    finally:
-        shutil.rmtree(temporary, ignore_errors=True)
-    return rounds
+        os.replace(complete, target)
+    except BaseException:
+        os.replace(aside, target)
+        raise
+
+
+def _remove(path):
+    """Removes a folder of ours; a task of a cluster still writing into it can make it again once."""
+    for _ in range(3):
+        shutil.rmtree(path, ignore_errors=True)
+        if not os.path.lexists(path):
+            return
 
 
 def _umask():

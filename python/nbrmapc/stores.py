@@ -1,0 +1,285 @@
+"""Passes from one Zarr array to another, every chunk a task of its own that reads it once.
+
+Every chunk of the result equals the same part of the whole-image NumPy
+result, bit for bit. A task reads its chunk into a frame as wide as the
+passes it runs, a small task cuts the bands along the chunk's sides from
+it, and a third fills the frame with its neighbours' bands (or the
+outside's value at the image's edge), runs the passes and writes the chunk.
+So each chunk is decompressed once and compressed once per exchange of
+margins, and memory holds the chunks at work and the bands, never a whole
+row of chunks.
+
+An array with more than two axes is a stack of 2-d images in its last two
+axes, each an image of its own. Any numeric dtype counts non-zero as set,
+or a value from `level` on. Importing this module needs dask (not
+dask.array) and zarr's arrays as arguments.
+"""
+
+import math
+
+import dask
+import numpy as np
+
+from ._apply import _check_iterations, _logical_tables
+from ._chunk_passes import _framed_passes, _until_stable
+from ._lookup import _as_table
+
+__all__ = ["ChunkError", "store_passes", "store_until_stable"]
+
+# Until stable, whole rounds of about this fraction of the thinnest chunk side in passes per
+# exchange, so margins cost a few per cent, at most this many passes.
+_MARGIN_FRACTION = 32
+_MAX_STABLE_PASSES = 64
+
+
+class ChunkError(ValueError):
+    """A chunk of the input that cannot be read: missing from a store without a fill value, or damaged."""
+
+
+def _grid(array):
+    """The number of chunks along each axis."""
+    return tuple(math.ceil(size / chunk) if size else 0 for size, chunk in zip(array.shape, array.chunks))
+
+
+def _selection(array, index):
+    return tuple(
+        slice(at * chunk, min((at + 1) * chunk, size)) for at, chunk, size in zip(index, array.chunks, array.shape)
+    )
+
+
+def _chunk_key(array, index):
+    """The chunk's key in its store, as its file is named ('2.3', or '2/3' with nested keys)."""
+    separator = getattr(array, "_dimension_separator", None) or "."
+    return separator.join(map(str, index))
+
+
+def _read_chunk(source, index, chunks, margin, border, level):
+    """The chunk of `source` at `index` as bool, framed by `margin` pixels of the outside on its last two axes.
+
+    `chunks` is the grid the tasks share (the target's); a chunk missing from a
+    store without a fill value, or one that cannot be decoded, raises
+    `ChunkError` naming its key rather than giving pixels that depend on memory.
+    """
+    selection = tuple(
+        slice(at * chunk, min((at + 1) * chunk, size)) for at, chunk, size in zip(index, chunks, source.shape)
+    )
+    key = _chunk_key(source, index)
+    if source.fill_value is None and chunks == source.chunks and key not in source.chunk_store:
+        raise ChunkError(f"chunk {key} is missing, and the store has no fill value to read it as")
+    lead = tuple(part.stop - part.start for part in selection[:-2])
+    height, width = (part.stop - part.start for part in selection[-2:])
+    work = np.full((*lead, height + 2 * margin, width + 2 * margin), bool(border))
+    inside = work[..., margin : margin + height, margin : margin + width]
+    try:
+        if source.dtype == np.bool_:
+            source.get_basic_selection(selection, out=inside)  # straight into the frame, no copy
+        else:
+            block = source.get_basic_selection(selection)
+            np.greater_equal(block, level, out=inside) if level is not None else np.not_equal(block, 0, out=inside)
+    except (ValueError, RuntimeError, TypeError, OSError, KeyError) as failure:
+        raise ChunkError(f"chunk {key} is damaged ({_reason(failure)}): remove it or write it again") from None
+    return work
+
+
+def _reason(failure):
+    if isinstance(failure, OSError) and failure.strerror:
+        return failure.strerror.lower()
+    return "its file cannot be decoded: corrupt, truncated or empty"
+
+
+def _bands(work, margin):
+    """The `margin`-wide bands along the framed chunk's four sides, each the whole side long."""
+    inside = work[..., margin : work.shape[-2] - margin, margin : work.shape[-1] - margin]
+    return {
+        "top": inside[..., :margin, :].copy(),
+        "bottom": inside[..., -margin:, :].copy(),
+        "left": inside[..., :, :margin].copy(),
+        "right": inside[..., :, -margin:].copy(),
+    }
+
+
+def _fill_margin(work, margin, neighbours):
+    """Copies each neighbour's facing band (`neighbours`, by offset) into the frame of `work`."""
+    height, width = work.shape[-2] - 2 * margin, work.shape[-1] - 2 * margin
+    side = {-1: slice(0, margin), 0: slice(margin, margin + height), 1: slice(margin + height, None)}
+    across = {-1: slice(0, margin), 0: slice(margin, margin + width), 1: slice(margin + width, None)}
+    for (down, right), bands in neighbours.items():
+        band = bands["bottom" if down == -1 else "top"] if down else bands["right" if right == -1 else "left"]
+        if down and right:
+            band = band[..., -margin:] if right == -1 else band[..., :margin]
+        # A last chunk thinner than the margin gives less; beyond it lies the outside.
+        work[..., side[down], across[right]][..., : band.shape[-2], : band.shape[-1]] = band
+
+
+def _run_chunk(target, index, work, tables, border, margin, neighbours, digests):
+    """Frames the chunk read by `_read_chunk` with its neighbours' bands, runs the passes and writes it.
+
+    Returns, with `digests` (tables per round), the chunk's digests before and after each round.
+    """
+    _fill_margin(work, margin, neighbours)
+    selection = _selection(target, index)
+    rows, cols = selection[-2:]
+    # The frame's rows and columns that lie outside the image.
+    pad = [
+        (max(0, margin - rows.start), max(0, rows.stop + margin - target.shape[-2])),
+        (max(0, margin - cols.start), max(0, cols.stop + margin - target.shape[-1])),
+    ]
+    if work.ndim == 2:
+        chunk, found = _framed_passes(work, pad, tables, border, margin, digests, keep_view=True)
+        target[selection] = chunk
+        return found
+    lead = work.shape[:-2]
+    chunk = np.empty((*lead, rows.stop - rows.start, cols.stop - cols.start), dtype=tables[-1].dtype)
+    per_image = []
+    for image in np.ndindex(*lead):
+        chunk[image], found = _framed_passes(work[image], pad, tables, border, margin, digests, keep_view=True)
+        per_image.append(found)
+    target[selection] = chunk
+    # The stack's state after a round is the digests of all its images after it.
+    return [b"".join(state) for state in zip(*per_image)] if digests else None
+
+
+def _copy_chunk(target, index, work):
+    target[_selection(target, index)] = work
+
+
+def store_passes(source, target, lut, iterations=1, *, border=False, lookup=False, level=None, _digests=False):
+    """The tasks that run passes from one chunked store to another, every chunk on its own.
+
+    Parameters
+    ----------
+    source, target : zarr.Array
+        Arrays of one shape, 2-d or a stack of 2-d images in the last two
+        axes; the tasks write `target` in its own chunks, so two tasks never
+        write the same chunk. Every chunk of `target` that is not the last
+        along one of the last two axes must be at least as wide as the margin.
+    lut : array_like, str or sequence
+        As for `nbrmapc.apply`; with ``lookup=True``, any one table as for `nbrmapc.lookup`.
+    iterations : int, optional
+        Rounds of the tables, all run in one read of each chunk.
+    border : bool, optional
+        False (the default): outside the whole image counts as clear; True, as set.
+    level : number, optional
+        For a numeric `source`, the value from which a pixel is set; default: any non-zero value.
+
+    Returns
+    -------
+    list of dask.delayed.Delayed
+        One task per chunk of `target`; compute them on any scheduler. Each
+        raises `ChunkError` for a chunk of `source` it cannot read.
+    """
+    if source.ndim < 2 or source.shape != target.shape:
+        raise ValueError(f"source and target must be arrays of one shape and 2 axes or more, not {source.shape} and {target.shape}")
+    if lookup:
+        tables = [_as_table(lut)]
+    else:
+        _check_iterations(iterations)
+        tables = _logical_tables(lut) * iterations
+    margin = len(tables)
+    grid = _grid(target)
+    if any(chunk < margin for chunk, count in zip(target.chunks[-2:], grid[-2:]) if count > 1):
+        raise ValueError(
+            f"chunks of {target.chunks[-2]} by {target.chunks[-1]} are thinner than the {margin} passes' margin; "
+            "run fewer passes at a time or use chunks at least that wide"
+        )
+    indices = list(np.ndindex(*grid))
+    read = dask.delayed(_read_chunk, pure=False)
+    chunks = tuple(target.chunks)
+    if not margin:
+        copy = dask.delayed(_copy_chunk, pure=False)
+        return [copy(target, index, read(source, index, chunks, 0, border, level)) for index in indices]
+    works = {index: read(source, index, chunks, margin, bool(border), level) for index in indices}
+    cut = dask.delayed(_bands, pure=False)
+    bands = {index: cut(work, margin) for index, work in works.items()}
+    run = dask.delayed(_run_chunk, pure=False)
+    per_round = len(tables) // iterations if _digests else 0
+    tasks = []
+    for index, work in works.items():
+        *lead, row, col = index
+        neighbours = {
+            (down, right): bands[(*lead, row + down, col + right)]
+            for down in (-1, 0, 1)
+            for right in (-1, 0, 1)
+            if (down or right) and (*lead, row + down, col + right) in bands
+        }
+        tasks.append(run(target, index, work, tuple(tables), bool(border), margin, neighbours, per_round))
+    return tasks
+
+
+def _stable_rounds(chunks, tables_per_round):
+    """Rounds per exchange until stable: about 1/32 of the thinnest chunk side in passes, at most 64."""
+    passes = min(_MAX_STABLE_PASSES, max(1, min(chunks) // _MARGIN_FRACTION))
+    return max(1, passes // tables_per_round)
+
+
+def store_rounds(source, new_store, lut, iterations=None, *, border=False, rounds_per_exchange=None, compute=None, level=None):
+    """Rounds from store to store, `iterations` of them or (None) until stable, stopping once stable.
+
+    Parameters
+    ----------
+    source : zarr.Array
+        The image, or a stack of them in the last two axes.
+    new_store : callable
+        ``new_store()`` gives an empty bool array of the source's shape and
+        chunks for one exchange's result; the one before it may then go.
+    lut, border, level
+        As for `store_passes`.
+    iterations : int or None
+        Rounds to run at most; None until a whole round changes nothing.
+    rounds_per_exchange : int, optional
+        Rounds each chunk runs per read; every chunk but the last along each
+        of the last two axes must be at least that many passes wide. Default:
+        for a number, as many as the chunks are wide; for None, about 1/32
+        of the thinnest chunk side in passes.
+    compute : callable, optional
+        ``compute(tasks, first_round, rounds)`` runs one exchange's tasks and
+        returns their results; default `dask.compute`.
+
+    Returns
+    -------
+    (zarr.Array, int, bool)
+        The store that holds the result (`source` itself for no rounds), the
+        rounds that changed it, and whether it is stable.
+
+    Raises
+    ------
+    CycleError
+        With None, if the image cycles without ever becoming stable.
+    """
+    tables = _logical_tables(lut)
+    if iterations is not None:
+        _check_iterations(iterations)
+    compute = compute or (lambda tasks, first, rounds: dask.compute(*tasks))
+    thinnest = min(source.chunks[-2:])
+    if rounds_per_exchange is None:
+        each = max(1, thinnest // len(tables)) if iterations is not None else _stable_rounds(source.chunks[-2:], len(tables))
+    else:
+        each = rounds_per_exchange
+    if math.prod(source.shape) == 0 or iterations == 0:
+        return source, 0, iterations != 0
+
+    def exchange(current, done):
+        rounds = each if iterations is None else min(each, iterations - done)
+        target = new_store()
+        tasks = store_passes(current, target, tables, rounds, border=border, level=level, _digests=True)
+        return target, list(compute(tasks, done + 1, rounds))
+
+    # Only the source may be numeric; every store after it is bool.
+    return _until_stable(source, tables, exchange, iterations)
+
+
+def store_until_stable(source, new_store, lut, *, border=False, passes_per_exchange=None, compute=None):
+    """Rounds from store to store until a whole round changes nothing, as `nbrmapc.dask.apply` with None.
+
+    Returns the store that holds the stable image (one of `new_store`'s, or
+    `source` for an empty image) and the rounds that changed it; see `store_rounds`.
+    """
+    per_round = len(_logical_tables(lut))
+    rounds_each = None if passes_per_exchange is None else max(1, passes_per_exchange // per_round)
+    run = None if compute is None else (lambda tasks, first, rounds: compute(*tasks))
+    result, rounds, _ = store_rounds(
+        source, new_store, lut, None, border=border, rounds_per_exchange=rounds_each, compute=run
+    )
+    if result is source and math.prod(source.shape) == 0:
+        result = new_store()
+    return result, rounds
