@@ -319,7 +319,8 @@ def _compute(source, lut, tables, iterations, level, stores, compute, progress, 
     if result is source:  # no rounds: the image as bool
         progress.exchange(1, 1, 1)
         compute(store_module.store_passes(source, stores.new(), tables, 0, level=level))
-    if iterations is None or (stable and rounds < iterations):
+    # As on the image path: a stop is reported when a round before the last changed nothing.
+    if iterations is None or (stable and rounds + 1 < iterations):
         return rounds
     return None
 

@@ -257,6 +257,11 @@ def store_rounds(source, new_store, lut, iterations=None, *, border=False, round
         each = rounds_per_exchange
     if math.prod(source.shape) == 0 or iterations == 0:
         return source, 0, iterations != 0
+    if iterations == 1:
+        # One round cannot stop early (a stop is known only from the round after it), so no digests.
+        target = new_store()
+        compute(store_passes(source, target, tables, 1, border=border, level=level), 1, 1)
+        return target, 1, False
 
     def exchange(current, done):
         rounds = each if iterations is None else min(each, iterations - done)
