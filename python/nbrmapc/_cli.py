@@ -253,17 +253,28 @@ def _run_apply(args):
     iterations = None if args.until_stable else args.iterations  # None: until stable
     if numeric and iterations != 1:
         raise CommandError("repeated passes feed each result back in, so they need a logical (0/1) table")
-    if is_store(args.input) or is_store(args.output):
+    store_in, store_out = is_store(args.input), is_store(args.output)
+    if store_in and store_out:
         from . import _zarr_cli
 
         passes = _zarr_cli.run(args, lut, numeric, CommandError, _cycle_message)
         if passes is not None and not args.quiet:
             print(_stable_line(passes, lut))
         return 0
-    if args.scheduler:
+    if args.scheduler and not (store_in or store_out):
         raise CommandError("--scheduler runs Zarr stores on a cluster; name INPUT and OUTPUT *.zarr")
-    write = _writer(args.output, numeric)
-    pixels = _read_image(args)
+    if store_out:
+        from ._zarr_cli import write_whole
+
+        write = None
+    else:
+        write = _writer(args.output, numeric)
+    if store_in:
+        from ._zarr_cli import read_whole
+
+        pixels = read_whole(args, CommandError)
+    else:
+        pixels = _read_image(args)
     if numeric:
         result = lookup(pixels, lut)
     else:
@@ -287,6 +298,9 @@ def _run_apply(args):
             passes = made - 1
         if passes is not None and not args.quiet:
             print(_stable_line(passes, lut))
+    if store_out:
+        write_whole(args, result, CommandError)
+        return 0
     try:
         write_atomically(args.output, lambda file: write(file, result, args.invert))
     except OSError as error:

@@ -8,9 +8,11 @@ import sys
 import tempfile
 import threading
 
+import numpy as np
+
 from ._store_paths import check_paths, is_store, remove_stale_temporaries
 
-__all__ = ["is_store", "run"]
+__all__ = ["is_store", "read_whole", "run", "write_whole"]
 
 
 @contextlib.contextmanager
@@ -410,3 +412,60 @@ def _umask():
     umask = os.umask(0)
     os.umask(umask)
     return umask
+
+
+def read_whole(args, error):
+    """The store args.input as one 2-d bool image in memory, for a picture or .npy OUTPUT.
+
+    The picture's size check applies: more than --max-pixels (default
+    Pillow's limit) pixels is refused before any chunk is read.
+    """
+    from PIL import Image
+
+    from ._images import TooManyPixels
+
+    if args.scheduler:
+        raise error("--scheduler runs store to store; name OUTPUT *.zarr too")
+    source = _open_input(os.path.abspath(args.input), args.input, error)
+    if source.ndim != 2:
+        raise error(f"{args.input!r} is a stack of {source.ndim - 2}-d images; a picture holds one, so write a store")
+    limit = Image.MAX_IMAGE_PIXELS if args.max_pixels is None else args.max_pixels
+    pixels = source.shape[0] * source.shape[1]
+    if limit is not None and pixels > limit:
+        raise error(f"{TooManyPixels(args.input, pixels, limit)}; pass --max-pixels {pixels} or more to read it")
+    level = _level(args, source.dtype, error)
+    from .stores import ChunkError, _grid, _read_chunk
+
+    image = np.zeros(source.shape, dtype=bool)
+    try:
+        for index in np.ndindex(*_grid(source)):
+            block = _read_chunk(source, index, tuple(source.chunks), 0, False, level)
+            image[tuple(slice(at * chunk, at * chunk + size) for at, chunk, size in zip(index, source.chunks, block.shape))] = block
+    except ChunkError as failure:
+        raise error(f"cannot read store {args.input!r}: {failure}") from None
+    return image
+
+
+def write_whole(args, result, error):
+    """Writes the in-memory `result` to the store args.output, through a temporary store renamed into place."""
+    import zarr
+
+    if args.scheduler:
+        raise error("--scheduler runs store to store; name INPUT *.zarr too")
+    target = os.path.abspath(args.output)
+    check_paths(os.devnull, target, error)
+    remove_stale_temporaries(target)
+    try:
+        temporary = tempfile.mkdtemp(prefix=f".{os.path.basename(target)}.{os.getpid()}.", suffix=".part", dir=os.path.dirname(target))
+    except OSError as failure:
+        raise error(f"cannot write {args.output!r}: {(failure.strerror or str(failure)).lower()}") from None
+    try:
+        complete = os.path.join(temporary, "0.zarr")
+        zarr.open_array(complete, mode="w", shape=result.shape, dtype=result.dtype)[...] = result
+        with signals_held():
+            _replace_store(complete, target, temporary)
+    except OSError as failure:
+        raise error(f"cannot write {args.output!r}: {(failure.strerror or str(failure)).lower()}") from None
+    finally:
+        with signals_held():
+            _remove(temporary)

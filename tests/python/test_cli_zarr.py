@@ -219,3 +219,32 @@ def test_a_stack_is_images_of_their_own(tmp_path, rng, options):
     written = zarr.open(str(tmp_path / "out.zarr"), mode="r")
     assert written.chunks == (2, 16, 10)
     np.testing.assert_array_equal(written[:], np.stack(results))
+
+
+def test_a_picture_to_a_store_and_back(tmp_path, image):
+    from PIL import Image
+
+    Image.fromarray(np.where(image, 0, 255).astype(np.uint8)).save(tmp_path / "scan.png")  # dark is set
+    done = run("apply", tmp_path / "scan.png", tmp_path / "scan.zarr", "--table", "dilate", "--invert")
+    assert done.returncode == 0, done.stderr
+    np.testing.assert_array_equal(zarr.open(str(tmp_path / "scan.zarr"), mode="r")[:], nbrmapc.apply(image, "dilate"))
+    done = run("apply", tmp_path / "scan.zarr", tmp_path / "back.png", "--table", "erode", "--iterations", "2")
+    assert done.returncode == 0, done.stderr
+    back = np.asarray(Image.open(tmp_path / "back.png").convert("L")) > 127
+    np.testing.assert_array_equal(back, nbrmapc.apply(nbrmapc.apply(image, "dilate"), "erode", 2))
+    assert leftovers(tmp_path) == []
+
+
+@pytest.mark.parametrize(
+    "values, output, options, words",
+    [
+        (np.zeros((45, 38), bool), "out.png", ["--max-pixels", "1000"], "pass --max-pixels 1710 or more"),
+        (np.zeros((2, 45, 38), bool), "out.png", [], "a picture holds one"),
+        (np.zeros((45, 38), bool), "out.png", ["--scheduler", "tcp://127.0.0.1:1"], "--scheduler"),
+    ],
+)
+def test_a_store_to_a_picture_is_checked_first(tmp_path, values, output, options, words):
+    source = store(tmp_path / "in.zarr", values, (16,) * values.ndim)
+    done = run("apply", source, tmp_path / output, "--table", "erode", *options)
+    assert done.returncode == 1 and words in done.stderr, done.stderr
+    assert not (tmp_path / output).exists()
