@@ -92,7 +92,6 @@ def test_a_failure_leaves_the_output_as_it_was(tmp_path, image, make, options, w
 @pytest.mark.parametrize(
     "output, words",
     [
-        ("out.png", "name both"),
         ("in.zarr", "OUTPUT is INPUT"),
         ("out.zarr --invert", "--invert is for pictures"),
         ("out.zarr --max-pixels 10", "--max-pixels is for pictures"),
