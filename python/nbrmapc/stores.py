@@ -111,10 +111,55 @@ def _fill_margin(work, margin, neighbours):
         work[..., side[down], across[right]][..., : band.shape[-2], : band.shape[-1]] = band
 
 
-def _run_chunk(target, index, work, tables, border, margin, neighbours, digests):
+def _same(first, second, block=1 << 18):
+    """Whether two arrays of one shape and C order hold the same pixels; stops at the first difference."""
+    first, second = first.reshape(-1), second.reshape(-1)
+    return all(
+        np.array_equal(first[start : start + block], second[start : start + block])
+        for start in range(0, first.size, block)
+    )
+
+
+def _same_inside(first, second, margin, rows=64):
+    """Whether two framed chunks hold the same pixels `margin` in; stops at the first difference."""
+    stop = first.shape[0] - margin
+    columns = slice(margin, first.shape[1] - margin)
+    return all(
+        np.array_equal(first[row : min(row + rows, stop), columns], second[row : min(row + rows, stop), columns])
+        for row in range(margin, stop)[::rows]
+    )
+
+
+def _passes_with_changes(work, pad, tables, border, margin, per_round):
+    """The passes in rounds of `per_round` tables, and after each round a count that grows
+    whenever the chunk (`margin` in) changed: equal counts, the same chunk.
+
+    Once a round leaves the whole frame as it was, the rounds after it would too, so they are not run.
+    """
+    (top, bottom), (left, right) = pad
+    counts, changes = [0], 0
+    rounds = len(tables) // per_round
+    for done in range(rounds):
+        following, _ = _framed_passes(work, pad, tables[:per_round], border, 0, keep_view=True)
+        # The call gives the whole frame; its outside's rows and columns go back to the outside's value.
+        following[:top] = border
+        following[following.shape[0] - bottom :] = border
+        following[:, :left] = border
+        following[:, following.shape[1] - right :] = border
+        if _same(following, work):
+            counts += [changes] * (rounds - done)
+            break
+        changes += not _same_inside(following, work, margin)
+        counts.append(changes)
+        work = following
+    return work[margin : work.shape[0] - margin, margin : work.shape[1] - margin], counts
+
+
+def _run_chunk(target, index, work, tables, border, margin, neighbours, digests, changes=False):
     """Frames the chunk read by `_read_chunk` with its neighbours' bands, runs the passes and writes it.
 
-    Returns, with `digests` (tables per round), the chunk's digests before and after each round.
+    Returns, with `digests` (tables per round), the chunk's digests before and after each round,
+    or with `changes` counts of its changes instead, which tell a stop but not a cycle.
     """
     _fill_margin(work, margin, neighbours)
     selection = _selection(target, index)
@@ -124,26 +169,34 @@ def _run_chunk(target, index, work, tables, border, margin, neighbours, digests)
         (max(0, margin - rows.start), max(0, rows.stop + margin - target.shape[-2])),
         (max(0, margin - cols.start), max(0, cols.stop + margin - target.shape[-1])),
     ]
+
+    def passes(image):
+        if changes:
+            return _passes_with_changes(image, pad, tables, border, margin, digests)
+        return _framed_passes(image, pad, tables, border, margin, digests, keep_view=True)
+
     if work.ndim == 2:
-        chunk, found = _framed_passes(work, pad, tables, border, margin, digests, keep_view=True)
+        chunk, found = passes(work)
         target[selection] = chunk
         return found
     lead = work.shape[:-2]
     chunk = np.empty((*lead, rows.stop - rows.start, cols.stop - cols.start), dtype=tables[-1].dtype)
     per_image = []
     for image in np.ndindex(*lead):
-        chunk[image], found = _framed_passes(work[image], pad, tables, border, margin, digests, keep_view=True)
+        chunk[image], found = passes(work[image])
         per_image.append(found)
     target[selection] = chunk
-    # The stack's state after a round is the digests of all its images after it.
-    return [b"".join(state) for state in zip(*per_image)] if digests else None
+    # The stack's state after a round is the states of all its images after it.
+    return list(zip(*per_image)) if digests else None
 
 
 def _copy_chunk(target, index, work):
     target[_selection(target, index)] = work
 
 
-def store_passes(source, target, lut, iterations=1, *, border=False, lookup=False, level=None, _digests=False):
+def store_passes(
+    source, target, lut, iterations=1, *, border=False, lookup=False, level=None, _digests=False, _changes=False
+):
     """The tasks that run passes from one chunked store to another, every chunk on its own.
 
     Parameters
@@ -192,7 +245,7 @@ def store_passes(source, target, lut, iterations=1, *, border=False, lookup=Fals
     cut = dask.delayed(_bands, pure=False)
     bands = {index: cut(work, margin) for index, work in works.items()}
     run = dask.delayed(_run_chunk, pure=False)
-    per_round = len(tables) // iterations if _digests else 0
+    per_round = len(tables) // iterations if _digests or _changes else 0
     tasks = []
     for index, work in works.items():
         *lead, row, col = index
@@ -202,7 +255,7 @@ def store_passes(source, target, lut, iterations=1, *, border=False, lookup=Fals
             for right in (-1, 0, 1)
             if (down or right) and (*lead, row + down, col + right) in bands
         }
-        tasks.append(run(target, index, work, tuple(tables), bool(border), margin, neighbours, per_round))
+        tasks.append(run(target, index, work, tuple(tables), bool(border), margin, neighbours, per_round, _changes))
     return tasks
 
 
@@ -266,7 +319,11 @@ def store_rounds(source, new_store, lut, iterations=None, *, border=False, round
     def exchange(current, done):
         rounds = each if iterations is None else min(each, iterations - done)
         target = new_store()
-        tasks = store_passes(current, target, tables, rounds, border=border, level=level, _digests=True)
+        # A fixed count of rounds needs only to see a round that changes nothing, not a cycle.
+        tasks = store_passes(
+            current, target, tables, rounds, border=border, level=level,
+            _digests=iterations is None, _changes=iterations is not None,
+        )
         return target, list(compute(tasks, done + 1, rounds))
 
     # Only the source may be numeric; every store after it is bool.

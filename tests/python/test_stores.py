@@ -73,3 +73,18 @@ def test_store_passes_refuse_chunks_thinner_than_the_margin(image):
     source, new_store = _stores(image, (2, 19))
     with pytest.raises(ValueError, match="thinner than the 3 passes' margin"):
         stores.store_passes(source, new_store(), "erode", 3)
+
+
+@pytest.mark.parametrize("border", [False, True])
+@pytest.mark.parametrize("name, iterations", [("erode", 12), ("dilate", 5), ("thin", 9), ("life", 7), ("prune", 30)])
+@pytest.mark.parametrize("chunks", [(5, 4), (23, 6), (8, 19)], ids=str)
+def test_store_rounds_stop_where_the_whole_image_does(image, chunks, name, iterations, border):
+    made = []
+    expected = nbrmapc.apply(image, name, iterations, border=border, progress=made.append)
+    source, new_store = _stores(image, chunks)
+    result, rounds, stable = stores.store_rounds(source, new_store, name, iterations, border=border)
+    np.testing.assert_array_equal(result[:], expected)
+    # The image path stops after the first pass (or round) that changed nothing.
+    assert stable == (made[-1] < iterations or rounds < iterations)
+    if made[-1] < iterations:
+        assert rounds == made[-1] - 1
