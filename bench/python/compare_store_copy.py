@@ -44,7 +44,9 @@ def _write_store(path, side, chunk, kind, rng):
     if kind == "blobs":
         # A smooth coarse field, each cell 64 pixels wide: large set and clear regions with straight runs.
         field = rng.random((side // 64 + 2, side // 64 + 2))
-        field = (field[:-2, :-2] + field[1:-1, 1:-1] + field[2:, 2:] + field[1:-1, :-2] + field[:-2, 1:-1]) / 5
+        field = (
+            field[:-2, :-2] + field[1:-1, 1:-1] + field[2:, 2:] + field[1:-1, :-2] + field[:-2, 1:-1]
+        ) / 5
         coarse = field > 0.5
     for start in range(0, side, chunk):
         rows = min(chunk, side - start)
@@ -106,7 +108,14 @@ def main():
                     f"{min(shares):>16.2f} / {max(shares):<10.2f}"
                 )
                 figures.append(
-                    {"side": side, "chunk": chunk, "image": kind, "case": case, "seconds": seconds, "shares": shares}
+                    {
+                        "side": side,
+                        "chunk": chunk,
+                        "image": kind,
+                        "case": case,
+                        "seconds": seconds,
+                        "shares": shares,
+                    }
                 )
     finally:
         shutil.rmtree(folder, ignore_errors=True)

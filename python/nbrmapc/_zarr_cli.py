@@ -25,7 +25,10 @@ def signals_held():
         yield
         return
     held = []
-    previous = {number: signal.signal(number, lambda number, frame: held.append(number)) for number in (signal.SIGINT, signal.SIGTERM)}
+    previous = {
+        number: signal.signal(number, lambda number, frame: held.append(number))
+        for number in (signal.SIGINT, signal.SIGTERM)
+    }
     try:
         yield
     finally:
@@ -71,7 +74,9 @@ def _worker_count(error):
         count = 0
     if count < 1:
         name = "DASK_NUM_WORKERS" if setting is not None else "dask's num_workers setting"
-        raise error(f"{name} is {str(given)!r}; set it to a positive whole number of chunks to work on at once")
+        raise error(
+            f"{name} is {str(given)!r}; set it to a positive whole number of chunks to work on at once"
+        )
     return count
 
 
@@ -196,7 +201,9 @@ def _open_input(path, shown, error):
     try:
         stored = zarr.open(path, mode="r")
     except Exception as failure:  # zarr's metadata errors share no base class but Exception
-        raise error(f"cannot read store {shown!r}: not a Zarr array or group ({_metadata_problem(failure)})") from None
+        raise error(
+            f"cannot read store {shown!r}: not a Zarr array or group ({_metadata_problem(failure)})"
+        ) from None
     if not isinstance(stored, zarr.Array):
         raise error(f"{shown!r} is a Zarr group; give the path of one array in it, such as {shown}/NAME")
     if stored.ndim < 2 or not (stored.dtype == np.bool_ or stored.dtype.kind in "iuf"):
@@ -251,7 +258,9 @@ def run(args, lut, numeric, error, cycle_message):
     folder = os.path.dirname(target)
     remove_stale_temporaries(target)
     try:
-        temporary = tempfile.mkdtemp(prefix=f".{os.path.basename(target)}.{os.getpid()}.", suffix=".part", dir=folder)
+        temporary = tempfile.mkdtemp(
+            prefix=f".{os.path.basename(target)}.{os.getpid()}.", suffix=".part", dir=folder
+        )
     except OSError as failure:
         raise error(f"cannot write {args.output!r}: {(failure.strerror or str(failure)).lower()}") from None
     stores = _Stores(temporary, source)
@@ -260,7 +269,9 @@ def run(args, lut, numeric, error, cycle_message):
         progress = _Progress(args.quiet, _chunk_count(source), iterations)
         try:
             with _scheduler(address, progress, error) as compute:
-                rounds = _compute(source, lut, tables, iterations, level, stores, compute, progress, error, cycle_message)
+                rounds = _compute(
+                    source, lut, tables, iterations, level, stores, compute, progress, error, cycle_message
+                )
         finally:
             progress.close()
         with signals_held():
@@ -284,7 +295,9 @@ def _chunk_error():
 def _chunk_count(source):
     import math
 
-    return math.prod(math.ceil(size / chunk) if size else 0 for size, chunk in zip(source.shape, source.chunks))
+    return math.prod(
+        math.ceil(size / chunk) if size else 0 for size, chunk in zip(source.shape, source.chunks)
+    )
 
 
 def _compute(source, lut, tables, iterations, level, stores, compute, progress, error, cycle_message):
@@ -296,13 +309,21 @@ def _compute(source, lut, tables, iterations, level, stores, compute, progress, 
         import numpy as np
 
         progress.exchange(1, 1, 1)
-        compute(store_module.store_passes(source, stores.new(np.asarray(lut).dtype), lut, lookup=True, level=level))
+        compute(
+            store_module.store_passes(
+                source, stores.new(np.asarray(lut).dtype), lut, lookup=True, level=level
+            )
+        )
         return None
     if min(source.chunks[-2:]) < len(tables):
         # A round needs a wider margin than a chunk has: chunks merged, as dask arrays.
         if source.ndim != 2:
-            raise error(f"chunks of {source.chunks} are thinner than a round of {len(tables)} tables; use wider chunks")
-        return _merged_chunks(source, tables, iterations, stores.new, lambda *tasks: compute(tasks), error, cycle_message)
+            raise error(
+                f"chunks of {source.chunks} are thinner than a round of {len(tables)} tables; use wider chunks"
+            )
+        return _merged_chunks(
+            source, tables, iterations, stores.new, lambda *tasks: compute(tasks), error, cycle_message
+        )
 
     each = max(1, min(source.chunks[-2:]) // len(tables))
 
@@ -313,7 +334,12 @@ def _compute(source, lut, tables, iterations, level, stores, compute, progress, 
 
     try:
         result, rounds, stable = store_module.store_rounds(
-            source, stores.new, tables, iterations, compute=exchange, level=level,
+            source,
+            stores.new,
+            tables,
+            iterations,
+            compute=exchange,
+            level=level,
             rounds_per_exchange=None if iterations is None else each,
         )
     except CycleError as cycle:
@@ -428,11 +454,15 @@ def read_whole(args, error):
         raise error("--scheduler runs store to store; name OUTPUT *.zarr too")
     source = _open_input(os.path.abspath(args.input), args.input, error)
     if source.ndim != 2:
-        raise error(f"{args.input!r} is a stack of {source.ndim - 2}-d images; a picture holds one, so write a store")
+        raise error(
+            f"{args.input!r} is a stack of {source.ndim - 2}-d images; a picture holds one, so write a store"
+        )
     limit = Image.MAX_IMAGE_PIXELS if args.max_pixels is None else args.max_pixels
     pixels = source.shape[0] * source.shape[1]
     if limit is not None and pixels > limit:
-        raise error(f"{TooManyPixels(args.input, pixels, limit)}; pass --max-pixels {pixels} or more to read it")
+        raise error(
+            f"{TooManyPixels(args.input, pixels, limit)}; pass --max-pixels {pixels} or more to read it"
+        )
     level = _level(args, source.dtype, error)
     from .stores import ChunkError, _grid, _read_chunk
 
@@ -440,7 +470,12 @@ def read_whole(args, error):
     try:
         for index in np.ndindex(*_grid(source)):
             block = _read_chunk(source, index, tuple(source.chunks), 0, False, level)
-            image[tuple(slice(at * chunk, at * chunk + size) for at, chunk, size in zip(index, source.chunks, block.shape))] = block
+            image[
+                tuple(
+                    slice(at * chunk, at * chunk + size)
+                    for at, chunk, size in zip(index, source.chunks, block.shape)
+                )
+            ] = block
     except ChunkError as failure:
         raise error(f"cannot read store {args.input!r}: {failure}") from None
     return image
@@ -456,7 +491,9 @@ def write_whole(args, result, error):
     check_paths(os.devnull, target, error)
     remove_stale_temporaries(target)
     try:
-        temporary = tempfile.mkdtemp(prefix=f".{os.path.basename(target)}.{os.getpid()}.", suffix=".part", dir=os.path.dirname(target))
+        temporary = tempfile.mkdtemp(
+            prefix=f".{os.path.basename(target)}.{os.getpid()}.", suffix=".part", dir=os.path.dirname(target)
+        )
     except OSError as failure:
         raise error(f"cannot write {args.output!r}: {(failure.strerror or str(failure)).lower()}") from None
     try:

@@ -43,7 +43,8 @@ def _grid(array):
 
 def _selection(array, index):
     return tuple(
-        slice(at * chunk, min((at + 1) * chunk, size)) for at, chunk, size in zip(index, array.chunks, array.shape)
+        slice(at * chunk, min((at + 1) * chunk, size))
+        for at, chunk, size in zip(index, array.chunks, array.shape)
     )
 
 
@@ -74,10 +75,18 @@ def _read_chunk(source, index, chunks, margin, border, level):
         if source.dtype == np.bool_:
             source.get_basic_selection(selection, out=inside)  # straight into the frame, no copy
         else:
-            block = source.get_basic_selection(selection)
-            np.greater_equal(block, level, out=inside) if level is not None else np.not_equal(block, 0, out=inside)
-    except (ValueError, RuntimeError, TypeError, OSError, KeyError) as failure:
-        raise ChunkError(f"chunk {key} is damaged ({_reason(failure)}): remove it or write it again") from None
+            # Zeros first: a missing chunk of a store without a fill value is left as it is found.
+            block = np.zeros(inside.shape, dtype=source.dtype)
+            source.get_basic_selection(selection, out=block)
+            np.greater_equal(block, level, out=inside) if level is not None else np.not_equal(
+                block, 0, out=inside
+            )
+    except MemoryError:
+        raise
+    except Exception as failure:  # each codec fails in its own way (blosc: RuntimeError, zlib: zlib.error)
+        raise ChunkError(
+            f"chunk {key} is damaged ({_reason(failure)}): remove it or write it again"
+        ) from None
     return work
 
 
@@ -125,7 +134,9 @@ def _same_inside(first, second, margin, rows=64):
     stop = first.shape[0] - margin
     columns = slice(margin, first.shape[1] - margin)
     return all(
-        np.array_equal(first[row : min(row + rows, stop), columns], second[row : min(row + rows, stop), columns])
+        np.array_equal(
+            first[row : min(row + rows, stop), columns], second[row : min(row + rows, stop), columns]
+        )
         for row in range(margin, stop)[::rows]
     )
 
@@ -195,7 +206,16 @@ def _copy_chunk(target, index, work):
 
 
 def store_passes(
-    source, target, lut, iterations=1, *, border=False, lookup=False, level=None, _digests=False, _changes=False
+    source,
+    target,
+    lut,
+    iterations=1,
+    *,
+    border=False,
+    lookup=False,
+    level=None,
+    _digests=False,
+    _changes=False,
 ):
     """The tasks that run passes from one chunked store to another, every chunk on its own.
 
@@ -222,7 +242,9 @@ def store_passes(
         raises `ChunkError` for a chunk of `source` it cannot read.
     """
     if source.ndim < 2 or source.shape != target.shape:
-        raise ValueError(f"source and target must be arrays of one shape and 2 axes or more, not {source.shape} and {target.shape}")
+        raise ValueError(
+            f"source and target must be arrays of one shape and 2 axes or more, not {source.shape} and {target.shape}"
+        )
     if lookup:
         tables = [_as_table(lut)]
     else:
@@ -255,7 +277,9 @@ def store_passes(
             for right in (-1, 0, 1)
             if (down or right) and (*lead, row + down, col + right) in bands
         }
-        tasks.append(run(target, index, work, tuple(tables), bool(border), margin, neighbours, per_round, _changes))
+        tasks.append(
+            run(target, index, work, tuple(tables), bool(border), margin, neighbours, per_round, _changes)
+        )
     return tasks
 
 
@@ -265,7 +289,17 @@ def _stable_rounds(chunks, tables_per_round):
     return max(1, passes // tables_per_round)
 
 
-def store_rounds(source, new_store, lut, iterations=None, *, border=False, rounds_per_exchange=None, compute=None, level=None):
+def store_rounds(
+    source,
+    new_store,
+    lut,
+    iterations=None,
+    *,
+    border=False,
+    rounds_per_exchange=None,
+    compute=None,
+    level=None,
+):
     """Rounds from store to store, `iterations` of them or (None) until stable, stopping once stable.
 
     Parameters
@@ -305,7 +339,11 @@ def store_rounds(source, new_store, lut, iterations=None, *, border=False, round
     compute = compute or (lambda tasks, first, rounds: dask.compute(*tasks))
     thinnest = min(source.chunks[-2:])
     if rounds_per_exchange is None:
-        each = max(1, thinnest // len(tables)) if iterations is not None else _stable_rounds(source.chunks[-2:], len(tables))
+        each = (
+            max(1, thinnest // len(tables))
+            if iterations is not None
+            else _stable_rounds(source.chunks[-2:], len(tables))
+        )
     else:
         each = rounds_per_exchange
     if math.prod(source.shape) == 0 or iterations == 0:
@@ -321,8 +359,14 @@ def store_rounds(source, new_store, lut, iterations=None, *, border=False, round
         target = new_store()
         # A fixed count of rounds needs only to see a round that changes nothing, not a cycle.
         tasks = store_passes(
-            current, target, tables, rounds, border=border, level=level,
-            _digests=iterations is None, _changes=iterations is not None,
+            current,
+            target,
+            tables,
+            rounds,
+            border=border,
+            level=level,
+            _digests=iterations is None,
+            _changes=iterations is not None,
         )
         return target, list(compute(tasks, done + 1, rounds))
 

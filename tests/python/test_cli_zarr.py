@@ -58,14 +58,23 @@ def test_store_to_store(tmp_path, image, options, expected, chunks):
 
 def test_until_stable_says_how_many_passes(tmp_path, image):
     _, rounds = nbrmapc.apply(image, "erode", None)
-    done = run("apply", store(tmp_path / "in.zarr", image), tmp_path / "out.zarr", "--table", "erode", "--until-stable")
+    done = run(
+        "apply",
+        store(tmp_path / "in.zarr", image),
+        tmp_path / "out.zarr",
+        "--table",
+        "erode",
+        "--until-stable",
+    )
     assert done.stdout == f"stable after {rounds} passes\n"
 
 
 def test_a_numeric_table_file(tmp_path, image, rng):
     table = rng.integers(0, 1000, 512).astype(np.int32)
     np.save(tmp_path / "table.npy", table)
-    done = run("apply", store(tmp_path / "in.zarr", image), tmp_path / "out.zarr", "--lut", tmp_path / "table.npy")
+    done = run(
+        "apply", store(tmp_path / "in.zarr", image), tmp_path / "out.zarr", "--lut", tmp_path / "table.npy"
+    )
     assert done.returncode == 0, done.stderr
     np.testing.assert_array_equal(zarr.open(str(tmp_path / "out.zarr"))[:], nbrmapc.lookup(image, table))
 
@@ -73,7 +82,11 @@ def test_a_numeric_table_file(tmp_path, image, rng):
 @pytest.mark.parametrize(
     "make, options, words",
     [
-        (lambda path, image: store(path, blinker(image.shape)), ["--table", "life", "--until-stable"], "period 2"),
+        (
+            lambda path, image: store(path, blinker(image.shape)),
+            ["--table", "life", "--until-stable"],
+            "period 2",
+        ),
         (lambda path, image: store(path, image[0], (8,)), ["--table", "erode"], "2 axes or more"),
         (lambda path, image: store(path, image.astype("U1"), dtype="U1"), ["--table", "erode"], "numeric"),
         (lambda path, image: (zarr.open_group(str(path), mode="w"), path)[1], ["--table", "erode"], "group"),
@@ -105,7 +118,15 @@ def test_stores_in_and_out(tmp_path, image, output, words):
 
 
 def test_scheduler_is_for_stores(tmp_path):
-    done = run("apply", tmp_path / "a.png", tmp_path / "b.png", "--table", "erode", "--scheduler", "tcp://127.0.0.1:1")
+    done = run(
+        "apply",
+        tmp_path / "a.png",
+        tmp_path / "b.png",
+        "--table",
+        "erode",
+        "--scheduler",
+        "tcp://127.0.0.1:1",
+    )
     assert done.returncode == 1 and "Zarr" in done.stderr
 
 
@@ -171,7 +192,9 @@ def test_a_run_that_becomes_stable_says_after_how_many_rounds(tmp_path, image, n
     # and after more rounds than one exchange of the thinner chunks holds.
     expected, rounds = nbrmapc.apply(image, name, None)
     assert 4 < rounds < 20
-    done = run("apply", store(tmp_path / "in.zarr", image, chunks), tmp_path / "out.zarr", "--table", name, *options)
+    done = run(
+        "apply", store(tmp_path / "in.zarr", image, chunks), tmp_path / "out.zarr", "--table", name, *options
+    )
     assert done.returncode == 0, done.stderr
     assert done.stdout == f"stable after {rounds} {unit}\n"
     np.testing.assert_array_equal(zarr.open(str(tmp_path / "out.zarr"), mode="r")[:], expected)
@@ -195,7 +218,9 @@ def test_numeric_stores_count_non_zero_or_the_threshold_as_set(tmp_path, rng, dt
     assert done.returncode == 0, done.stderr
     written = zarr.open(str(tmp_path / "out.zarr"), mode="r")
     assert written.dtype == np.bool_
-    np.testing.assert_array_equal(written[:], nbrmapc.apply(values != 0 if level is None else values >= level, "erode", 2))
+    np.testing.assert_array_equal(
+        written[:], nbrmapc.apply(values != 0 if level is None else values >= level, "erode", 2)
+    )
 
 
 @pytest.mark.parametrize(
@@ -226,8 +251,12 @@ def test_a_picture_to_a_store_and_back(tmp_path, image):
     Image.fromarray(np.where(image, 0, 255).astype(np.uint8)).save(tmp_path / "scan.png")  # dark is set
     done = run("apply", tmp_path / "scan.png", tmp_path / "scan.zarr", "--table", "dilate", "--invert")
     assert done.returncode == 0, done.stderr
-    np.testing.assert_array_equal(zarr.open(str(tmp_path / "scan.zarr"), mode="r")[:], nbrmapc.apply(image, "dilate"))
-    done = run("apply", tmp_path / "scan.zarr", tmp_path / "back.png", "--table", "erode", "--iterations", "2")
+    np.testing.assert_array_equal(
+        zarr.open(str(tmp_path / "scan.zarr"), mode="r")[:], nbrmapc.apply(image, "dilate")
+    )
+    done = run(
+        "apply", tmp_path / "scan.zarr", tmp_path / "back.png", "--table", "erode", "--iterations", "2"
+    )
     assert done.returncode == 0, done.stderr
     back = np.asarray(Image.open(tmp_path / "back.png").convert("L")) > 127
     np.testing.assert_array_equal(back, nbrmapc.apply(nbrmapc.apply(image, "dilate"), "erode", 2))

@@ -79,15 +79,28 @@ def missing_chunk(folder):
         (rewrite_metadata(chunks=[-1, 10]), 0, "the chunks at least 1"),
         (rewrite_metadata(shape=[-45, 38]), 0, "must be whole numbers"),
     ],
-    ids=["empty", "truncated", "corrupt", "missing", "dtype", "zero-chunks", "negative-chunks", "negative-shape"],
+    ids=[
+        "empty",
+        "truncated",
+        "corrupt",
+        "missing",
+        "dtype",
+        "zero-chunks",
+        "negative-chunks",
+        "negative-shape",
+    ],
 )
 @pytest.mark.parametrize("iterations", ["1", "3"])
-def test_a_bad_input_store_is_named_with_its_chunk(tmp_path, image, previous, change, fill_value, words, iterations):
+def test_a_bad_input_store_is_named_with_its_chunk(
+    tmp_path, image, previous, change, fill_value, words, iterations
+):
     source = store(tmp_path / "in.zarr", image, fill_value=fill_value)
     change(str(source))
     done = run("apply", source, previous, "--table", "erode", "--iterations", iterations)
     assert done.returncode == 1
-    assert done.stderr == f"nbrmapc: error: cannot read store {str(source)!r}: " + done.stderr.split(": ", 3)[3]
+    assert (
+        done.stderr == f"nbrmapc: error: cannot read store {str(source)!r}: " + done.stderr.split(": ", 3)[3]
+    )
     assert words in done.stderr and done.stderr.count("\n") == 1, done.stderr
     assert_left_as_it_was(tmp_path, previous, image)
 
@@ -99,7 +112,9 @@ def test_a_missing_chunk_with_a_fill_value_is_that_value(tmp_path, image):
     expected[16:32, 20:30] = True
     done = run("apply", source, tmp_path / "out.zarr", "--table", "erode")
     assert done.returncode == 0, done.stderr
-    np.testing.assert_array_equal(zarr.open(str(tmp_path / "out.zarr"), mode="r")[:], nbrmapc.apply(expected, "erode"))
+    np.testing.assert_array_equal(
+        zarr.open(str(tmp_path / "out.zarr"), mode="r")[:], nbrmapc.apply(expected, "erode")
+    )
 
 
 def _file_size_limit(size):
@@ -113,8 +128,23 @@ def test_a_full_disk_says_what_could_not_be_written_and_leaves_nothing(tmp_path,
     source = store(tmp_path / "in.zarr", noise, (128, 128), compressor=None)  # 16 KiB chunk files
     previous = store(tmp_path / "out.zarr", ~noise, (128, 128), compressor=None)
     done = subprocess.run(
-        [sys.executable, "-m", "nbrmapc", "apply", str(source), str(previous), "--table", "erode", "--iterations", iterations],
-        capture_output=True, text=True, timeout=120, preexec_fn=_file_size_limit(4096), check=False,
+        [
+            sys.executable,
+            "-m",
+            "nbrmapc",
+            "apply",
+            str(source),
+            str(previous),
+            "--table",
+            "erode",
+            "--iterations",
+            iterations,
+        ],
+        capture_output=True,
+        text=True,
+        timeout=120,
+        preexec_fn=_file_size_limit(4096),
+        check=False,
     )
     assert done.returncode == 1
     assert done.stderr == f"nbrmapc: error: cannot write {str(previous)!r}: file too large\n"
@@ -159,9 +189,13 @@ def test_a_scheduler_that_refuses_is_named_at_once(tmp_path, image, how, monkeyp
     options = ["--scheduler", address] if how == "option" else []
     if how == "environment":
         monkeypatch.setenv("DASK_SCHEDULER_ADDRESS", address)
-    done = run("apply", store(tmp_path / "in.zarr", image), tmp_path / "out.zarr", "--table", "erode", *options)
+    done = run(
+        "apply", store(tmp_path / "in.zarr", image), tmp_path / "out.zarr", "--table", "erode", *options
+    )
     assert done.returncode == 1
-    assert done.stderr.startswith(f"nbrmapc: error: cannot reach the dask scheduler at {address} ("), done.stderr
+    assert done.stderr.startswith(
+        f"nbrmapc: error: cannot reach the dask scheduler at {address} ("
+    ), done.stderr
     assert "unexpected" not in done.stderr and done.stderr.count("\n") == 1
     assert not (tmp_path / "out.zarr").exists() and temporaries(tmp_path) == []
 
@@ -210,7 +244,18 @@ def test_a_signal_while_chunks_are_written_leaves_nothing_behind(tmp_path, rng, 
     board = rng.random((2048, 2048)) < 0.5
     source = store(tmp_path / "in.zarr", board, (128, 128))
     previous = store(tmp_path / "out.zarr", board[:64, :64], (32, 32))
-    args = [sys.executable, "-m", "nbrmapc", "apply", str(source), str(previous), "--table", "erode", "--iterations", "100"]
+    args = [
+        sys.executable,
+        "-m",
+        "nbrmapc",
+        "apply",
+        str(source),
+        str(previous),
+        "--table",
+        "erode",
+        "--iterations",
+        "100",
+    ]
     with subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) as process:
         _wait_for(_chunk_written(str(tmp_path)), process)
         process.send_signal(signal_number)
@@ -226,8 +271,18 @@ def test_a_signal_while_the_old_output_is_removed_leaves_nothing_behind(tmp_path
     old = tmp_path / "out.zarr"
     old.mkdir()
     (old / ".zarray").write_text(
-        json.dumps({"zarr_format": 2, "shape": [150, 100], "chunks": [1, 1], "dtype": "|b1", "compressor": None,
-                    "fill_value": 0, "filters": None, "order": "C"})
+        json.dumps(
+            {
+                "zarr_format": 2,
+                "shape": [150, 100],
+                "chunks": [1, 1],
+                "dtype": "|b1",
+                "compressor": None,
+                "fill_value": 0,
+                "filters": None,
+                "order": "C",
+            }
+        )
     )
     for row in range(150):
         for col in range(100):

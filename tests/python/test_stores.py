@@ -28,7 +28,18 @@ def _stores(image, chunks):
 
 @pytest.mark.parametrize("border", [False, True])
 @pytest.mark.parametrize(
-    "name, iterations", [("life", 1), ("erode", 3), ("thin", 2), ("prune", 4), ("dilate", 6), ("erode", 6), ("life", 6), ("thin", 3), ("dilate", 0)]
+    "name, iterations",
+    [
+        ("life", 1),
+        ("erode", 3),
+        ("thin", 2),
+        ("prune", 4),
+        ("dilate", 6),
+        ("erode", 6),
+        ("life", 6),
+        ("thin", 3),
+        ("dilate", 0),
+    ],
 )
 @pytest.mark.parametrize("chunks", [(6, 6), (11, 6), (22, 18), (23, 19), (6, 19), (23, 6)], ids=str)
 def test_store_passes_equal_the_whole_image(image, chunks, name, iterations, border):
@@ -55,7 +66,9 @@ def test_store_lookup_of_any_table(rng, image, dtype, border):
 def test_store_until_stable_equals_the_whole_image(image, chunks, per_exchange, name, border):
     source, new_store = _stores(image, chunks)
     expected, rounds = nbrmapc.apply(image, name, None, border=border)
-    result, found = stores.store_until_stable(source, new_store, name, border=border, passes_per_exchange=per_exchange)
+    result, found = stores.store_until_stable(
+        source, new_store, name, border=border, passes_per_exchange=per_exchange
+    )
     assert found == rounds
     np.testing.assert_array_equal(result[:], expected)
 
@@ -76,7 +89,9 @@ def test_store_passes_refuse_chunks_thinner_than_the_margin(image):
 
 
 @pytest.mark.parametrize("border", [False, True])
-@pytest.mark.parametrize("name, iterations", [("erode", 12), ("dilate", 5), ("thin", 9), ("life", 7), ("prune", 30)])
+@pytest.mark.parametrize(
+    "name, iterations", [("erode", 12), ("dilate", 5), ("thin", 9), ("life", 7), ("prune", 30)]
+)
 @pytest.mark.parametrize("chunks", [(5, 4), (23, 6), (8, 19)], ids=str)
 def test_store_rounds_stop_where_the_whole_image_does(image, chunks, name, iterations, border):
     made = []
