@@ -11,6 +11,12 @@ import numpy as np
 from ._apply import CycleError
 from ._lookup import lookup_prepared
 
+# Until stable, a chunk runs rounds whose margin costs about this fraction of its side in
+# extra pixels per pass (each side grows by the margin), capped so a round of exchanges
+# stays short.
+_MARGIN_FRACTION = 32
+_MAX_STABLE_PASSES = 64
+
 
 def _digest(chunk):
     """The chunk's pixels packed to bits in C order and hashed; equal chunks, equal digests."""

@@ -107,15 +107,15 @@ def _check_reachable(address, error):
 class _Progress:
     """One bar for the whole run: chunks done over every exchange, and the round they are at."""
 
-    def __init__(self, quiet, chunks, rounds):
+    def __init__(self, quiet, chunks):
         self.bar = None
-        self.chunks, self.rounds = chunks, rounds
+        self.chunks = chunks
         if quiet or not sys.stderr.isatty():
             return
         from tqdm import tqdm
 
-        total = None if rounds is None else chunks * 1  # set per exchange below
-        self.bar = tqdm(total=total, unit="chunk", file=sys.stderr, leave=False, desc="nbrmapc")
+        # The total is known once an exchange starts: its chunks and those of the exchanges left.
+        self.bar = tqdm(total=None, unit="chunk", file=sys.stderr, leave=False, desc="nbrmapc")
 
     def exchange(self, first, rounds, exchanges_left):
         if self.bar is None:
@@ -266,7 +266,7 @@ def run(args, lut, numeric, error, cycle_message):
     stores = _Stores(temporary, source)
     try:
         tables = None if numeric else _logical_tables(lut)
-        progress = _Progress(args.quiet, _chunk_count(source), iterations)
+        progress = _Progress(args.quiet, _chunk_count(source))
         try:
             with _scheduler(address, progress, error) as compute:
                 rounds = _compute(
@@ -304,6 +304,7 @@ def _compute(source, lut, tables, iterations, level, stores, compute, progress, 
     """Runs the passes into new stores of `stores`; returns the rounds to report as stable, or None."""
     from . import stores as store_module
     from ._apply import CycleError
+    from ._chunk_passes import _MARGIN_FRACTION, _MAX_STABLE_PASSES
 
     if tables is None:  # one pass of a numeric table
         import numpy as np
@@ -325,7 +326,10 @@ def _compute(source, lut, tables, iterations, level, stores, compute, progress, 
             source, tables, iterations, stores.new, lambda *tasks: compute(tasks), error, cycle_message
         )
 
-    each = max(1, min(source.chunks[-2:]) // len(tables))
+    # Rounds per read of the store: as many as the chunks are wide, but no more than 64 passes or
+    # 1/32 of a chunk's side, so margins cost a few per cent and a stop is seen soon after it happens.
+    thinnest = min(source.chunks[-2:])
+    each = max(1, min(thinnest, max(_MAX_STABLE_PASSES, thinnest // _MARGIN_FRACTION)) // len(tables))
 
     def exchange(tasks, first, rounds):
         left = None if iterations is None else -(-(iterations - first + 1) // each)

@@ -26,16 +26,10 @@ import dask.array as da
 import numpy as np
 
 from ._apply import _check_iterations, _logical_tables
-from ._chunk_passes import _framed_passes, _until_stable
+from ._chunk_passes import _MARGIN_FRACTION, _MAX_STABLE_PASSES, _framed_passes, _until_stable
 from ._lookup import _as_table
 
 __all__ = ["apply", "lookup"]
-
-# Until stable, a chunk runs rounds whose margin costs about this fraction of its side in
-# extra pixels per pass (each side grows by the margin), capped so a round of exchanges
-# stays short.
-_MARGIN_FRACTION = 32
-_MAX_STABLE_PASSES = 64
 
 
 def _as_image(array):

@@ -21,15 +21,10 @@ import dask
 import numpy as np
 
 from ._apply import _check_iterations, _logical_tables
-from ._chunk_passes import _framed_passes, _until_stable
+from ._chunk_passes import _MARGIN_FRACTION, _MAX_STABLE_PASSES, _framed_passes, _until_stable
 from ._lookup import _as_table
 
-__all__ = ["ChunkError", "store_passes", "store_until_stable"]
-
-# Until stable, whole rounds of about this fraction of the thinnest chunk side in passes per
-# exchange, so margins cost a few per cent, at most this many passes.
-_MARGIN_FRACTION = 32
-_MAX_STABLE_PASSES = 64
+__all__ = ["ChunkError", "store_passes", "store_rounds", "store_until_stable"]
 
 
 class ChunkError(ValueError):

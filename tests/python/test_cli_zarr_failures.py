@@ -7,6 +7,7 @@ import signal
 import socket
 import subprocess
 import sys
+import time
 
 import numpy as np
 import pytest
@@ -222,6 +223,7 @@ def _wait_for(condition, process):
     """Polls until `condition()` holds; the process must still be running then."""
     while not condition():
         assert process.poll() is None, process.communicate()
+        time.sleep(0.001)
     return True
 
 

@@ -103,3 +103,14 @@ def test_store_rounds_stop_where_the_whole_image_does(image, chunks, name, itera
     assert stable == (made[-1] < iterations or rounds < iterations)
     if made[-1] < iterations:
         assert rounds == made[-1] - 1
+
+
+def test_the_store_functions_are_still_found_where_they_were():
+    import nbrmapc.dask
+
+    assert (nbrmapc.dask.store_passes, nbrmapc.dask.store_until_stable) == (
+        stores.store_passes,
+        stores.store_until_stable,
+    )
+    with pytest.raises(AttributeError, match="no_such_name"):
+        nbrmapc.dask.no_such_name
