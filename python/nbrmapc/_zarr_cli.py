@@ -193,7 +193,6 @@ def _scheduler(address, progress, error):
 
 
 def _open_input(path, shown, error):
-    import numpy as np
     import zarr
 
     if not os.path.exists(path):
@@ -228,8 +227,6 @@ def _metadata_problem(failure):
 
 def _level(args, dtype, error):
     """The value from which a numeric store's pixel is set: --threshold times full scale, or any non-zero."""
-    import numpy as np
-
     if args.threshold is None or dtype == np.bool_:
         return None
     if args.threshold == "otsu":
@@ -307,8 +304,6 @@ def _compute(source, lut, tables, iterations, level, stores, compute, progress, 
     from ._chunk_passes import _MARGIN_FRACTION, _MAX_STABLE_PASSES
 
     if tables is None:  # one pass of a numeric table
-        import numpy as np
-
         progress.exchange(1, 1, 1)
         compute(
             store_module.store_passes(

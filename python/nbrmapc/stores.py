@@ -16,6 +16,7 @@ dask.array) and zarr's arrays as arguments.
 """
 
 import math
+import uuid
 
 import dask
 import numpy as np
@@ -60,28 +61,30 @@ def _read_chunk(source, index, chunks, margin, border, level):
         slice(at * chunk, min((at + 1) * chunk, size)) for at, chunk, size in zip(index, chunks, source.shape)
     )
     key = _chunk_key(source, index)
-    if source.fill_value is None and chunks == source.chunks and key not in source.chunk_store:
+    stored = source._chunk_key(index) if hasattr(source, "_chunk_key") else key  # with the array's path
+    if source.fill_value is None and chunks == source.chunks and stored not in source.chunk_store:
         raise ChunkError(f"chunk {key} is missing, and the store has no fill value to read it as")
     lead = tuple(part.stop - part.start for part in selection[:-2])
     height, width = (part.stop - part.start for part in selection[-2:])
     work = np.full((*lead, height + 2 * margin, width + 2 * margin), bool(border))
     inside = work[..., margin : margin + height, margin : margin + width]
     try:
-        if source.dtype == np.bool_:
-            source.get_basic_selection(selection, out=inside)  # straight into the frame, no copy
-        else:
-            # Zeros first: a missing chunk of a store without a fill value is left as it is found.
-            block = np.zeros(inside.shape, dtype=source.dtype)
-            source.get_basic_selection(selection, out=block)
-            np.greater_equal(block, level, out=inside) if level is not None else np.not_equal(
-                block, 0, out=inside
-            )
+        # Read whole and then copied in: zarr fills a strided `out` far more slowly. Zeros first,
+        # so a chunk missing from a store without a fill value is never memory's old contents.
+        block = np.zeros(inside.shape, dtype=source.dtype)
+        source.get_basic_selection(selection, out=block)
     except MemoryError:
         raise
     except Exception as failure:  # each codec fails in its own way (blosc: RuntimeError, zlib: zlib.error)
         raise ChunkError(
             f"chunk {key} is damaged ({_reason(failure)}): remove it or write it again"
         ) from None
+    if source.dtype == np.bool_:
+        inside[...] = block
+    elif level is None:
+        np.not_equal(block, 0, out=inside)
+    else:
+        np.greater_equal(block, level, out=inside)
     return work
 
 
@@ -161,13 +164,13 @@ def _passes_with_changes(work, pad, tables, border, margin, per_round):
     return work[margin : work.shape[0] - margin, margin : work.shape[1] - margin], counts
 
 
-def _run_chunk(target, index, work, tables, border, margin, neighbours, digests, changes=False):
+def _run_chunk(target, index, work, tables, border, margin, offsets, bands, digests, changes=False):
     """Frames the chunk read by `_read_chunk` with its neighbours' bands, runs the passes and writes it.
 
     Returns, with `digests` (tables per round), the chunk's digests before and after each round,
     or with `changes` counts of its changes instead, which tell a stop but not a cycle.
     """
-    _fill_margin(work, margin, neighbours)
+    _fill_margin(work, margin, dict(zip(offsets, bands)))
     selection = _selection(target, index)
     rows, cols = selection[-2:]
     # The frame's rows and columns that lie outside the image.
@@ -183,7 +186,7 @@ def _run_chunk(target, index, work, tables, border, margin, neighbours, digests,
 
     if work.ndim == 2:
         chunk, found = passes(work)
-        target[selection] = chunk
+        target[selection] = np.ascontiguousarray(chunk)  # zarr copies a strided chunk more slowly
         return found
     lead = work.shape[:-2]
     chunk = np.empty((*lead, rows.stop - rows.start, cols.stop - cols.start), dtype=tables[-1].dtype)
@@ -252,30 +255,52 @@ def store_passes(
             f"chunks of {target.chunks[-2]} by {target.chunks[-1]} are thinner than the {margin} passes' margin; "
             "run fewer passes at a time or use chunks at least that wide"
         )
-    indices = list(np.ndindex(*grid))
-    read = dask.delayed(_read_chunk, pure=False)
     chunks = tuple(target.chunks)
-    if not margin:
-        copy = dask.delayed(_copy_chunk, pure=False)
-        return [copy(target, index, read(source, index, chunks, 0, border, level)) for index in indices]
-    works = {index: read(source, index, chunks, margin, bool(border), level) for index in indices}
-    cut = dask.delayed(_bands, pure=False)
-    bands = {index: cut(work, margin) for index, work in works.items()}
-    run = dask.delayed(_run_chunk, pure=False)
     per_round = len(tables) // iterations if _digests or _changes else 0
-    tasks = []
-    for index, work in works.items():
+    return _graph(source, target, tuple(tables), bool(border), margin, chunks, level, per_round, _changes)
+
+
+def _graph(source, target, tables, border, margin, chunks, level, per_round, changes):
+    """The tasks of `store_passes` as one graph (dask.delayed calls cost more than the work of
+    a small chunk): per chunk a read, the bands cut from it, and the run that writes it."""
+    from dask.delayed import Delayed
+    from dask.highlevelgraph import HighLevelGraph
+
+    token = uuid.uuid4().hex
+    read, cut, run = f"read-chunk-{token}", f"chunk-bands-{token}", f"run-chunk-{token}"
+    indices = list(np.ndindex(*_grid(target)))
+    graph = {}
+    for index in indices:
+        graph[(read, *index)] = (_read_chunk, source, index, chunks, margin, border, level)
+        if not margin:
+            graph[(run, *index)] = (_copy_chunk, target, index, (read, *index))
+            continue
+        graph[(cut, *index)] = (_bands, (read, *index), margin)
+    for index in indices if margin else ():
         *lead, row, col = index
-        neighbours = {
-            (down, right): bands[(*lead, row + down, col + right)]
+        offsets = [
+            (down, right)
             for down in (-1, 0, 1)
             for right in (-1, 0, 1)
-            if (down or right) and (*lead, row + down, col + right) in bands
-        }
-        tasks.append(
-            run(target, index, work, tuple(tables), bool(border), margin, neighbours, per_round, _changes)
+            if (down or right) and (cut, *lead, row + down, col + right) in graph
+        ]
+        # Keys in a list are replaced by their results; a dict's values would not be.
+        bands = [(cut, *lead, row + down, col + right) for down, right in offsets]
+        graph[(run, *index)] = (
+            _run_chunk,
+            target,
+            index,
+            (read, *index),
+            tables,
+            border,
+            margin,
+            tuple(offsets),
+            bands,
+            per_round,
+            changes,
         )
-    return tasks
+    layers = HighLevelGraph.from_collections(run, graph)
+    return [Delayed((run, *index), layers, layer=run) for index in indices]
 
 
 def _stable_rounds(chunks, tables_per_round):
