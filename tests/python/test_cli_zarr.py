@@ -276,3 +276,20 @@ def test_a_store_to_a_picture_is_checked_first(tmp_path, values, output, options
     done = run("apply", source, tmp_path / output, "--table", "erode", *options)
     assert done.returncode == 1 and words in done.stderr, done.stderr
     assert not (tmp_path / output).exists()
+
+
+@pytest.mark.parametrize(
+    "chunks, options",
+    [((1, 1), {}), ((7, 9), {"order": "F"}), ((16, 10), {"order": "F", "fill_value": True}), ((44, 37), {})],
+    ids=["1-by-1", "fortran", "fortran-fill", "thin-last"],
+)
+def test_store_layouts_give_the_same_pixels(tmp_path, image, chunks, options):
+    stored = zarr.open(
+        str(tmp_path / "in.zarr"), mode="w", shape=image.shape, chunks=chunks, dtype=bool, **options
+    )
+    stored[:] = image
+    done = run("apply", tmp_path / "in.zarr", tmp_path / "out.zarr", "--table", "erode", "--iterations", "2")
+    assert done.returncode == 0, done.stderr
+    written = zarr.open(str(tmp_path / "out.zarr"), mode="r")
+    assert (written.chunks, written.order) == (chunks, options.get("order", "C"))
+    np.testing.assert_array_equal(written[:], nbrmapc.apply(image, "erode", 2))
