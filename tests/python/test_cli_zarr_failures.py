@@ -32,6 +32,11 @@ def store(path, values, chunks=(16, 10), **options):
     return path
 
 
+def command(*args):
+    """The command line as `run` starts it, for a process the test watches or limits itself."""
+    return [sys.executable, "-m", "nbrmapc", *map(str, args)]
+
+
 def temporaries(folder):
     return sorted(name for name in os.listdir(folder) if name.startswith("."))
 
@@ -129,18 +134,7 @@ def test_a_full_disk_says_what_could_not_be_written_and_leaves_nothing(tmp_path,
     source = store(tmp_path / "in.zarr", noise, (128, 128), compressor=None)  # 16 KiB chunk files
     previous = store(tmp_path / "out.zarr", ~noise, (128, 128), compressor=None)
     done = subprocess.run(
-        [
-            sys.executable,
-            "-m",
-            "nbrmapc",
-            "apply",
-            str(source),
-            str(previous),
-            "--table",
-            "erode",
-            "--iterations",
-            iterations,
-        ],
+        command("apply", source, previous, "--table", "erode", "--iterations", iterations),
         capture_output=True,
         text=True,
         timeout=120,
@@ -246,18 +240,7 @@ def test_a_signal_while_chunks_are_written_leaves_nothing_behind(tmp_path, rng, 
     board = rng.random((2048, 2048)) < 0.5
     source = store(tmp_path / "in.zarr", board, (128, 128))
     previous = store(tmp_path / "out.zarr", board[:64, :64], (32, 32))
-    args = [
-        sys.executable,
-        "-m",
-        "nbrmapc",
-        "apply",
-        str(source),
-        str(previous),
-        "--table",
-        "erode",
-        "--iterations",
-        "100",
-    ]
+    args = command("apply", source, previous, "--table", "erode", "--iterations", "100")
     with subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) as process:
         _wait_for(_chunk_written(str(tmp_path)), process)
         process.send_signal(signal_number)
@@ -290,7 +273,7 @@ def test_a_signal_while_the_old_output_is_removed_leaves_nothing_behind(tmp_path
         for col in range(100):
             (old / f"{row}.{col}").write_bytes(b"\x01")
     source = store(tmp_path / "in.zarr", image)
-    args = [sys.executable, "-m", "nbrmapc", "apply", str(source), str(old), "--table", "erode"]
+    args = command("apply", source, old, "--table", "erode")
     with subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) as process:
         _wait_for(lambda: '"chunks": [\n        16' in _text(old / ".zarray"), process)
         process.send_signal(signal.SIGTERM)
