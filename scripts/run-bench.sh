@@ -27,3 +27,6 @@ PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_with_s
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_morphology.py"
 # Chunked passes from one Zarr store to another: time and peak memory against the whole-array call.
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/chunked_memory.py"
+# Store to store on the command line against a plain dask copy of the store, as whole processes.
+PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_store_copy.py" \
+    --json "$results_dir/store-copy.json" ${NBRMAPC_STORE_BENCH_SIDES:+--sides "$NBRMAPC_STORE_BENCH_SIDES"}

@@ -6,7 +6,7 @@ process so its peak resident memory is its own:
 
 - the whole-array call on the image read into memory (the read not timed);
 - the same passes from the store to a new store as the command line runs them
-  (nbrmapc.dask.store_passes), in CHUNK and CHUNK/2 chunks, with 8 and 4 threads;
+  (nbrmapc.stores.store_passes), in CHUNK and CHUNK/2 chunks, with 8 and 4 threads;
 - the same as a lazy dask array (nbrmapc.dask.apply on da.from_zarr, to_zarr);
 - ten erosion passes fused into one exchange of margins against ten exchanges.
 
@@ -43,6 +43,7 @@ def _child(kind, source, target, name, iterations, per_exchange, workers):
 
     import nbrmapc
     import nbrmapc.dask as chunked
+    import nbrmapc.stores as stores
 
     dask.config.set(scheduler="threads", num_workers=workers)
     if kind == "numpy":
@@ -64,7 +65,7 @@ def _child(kind, source, target, name, iterations, per_exchange, workers):
         while done < iterations:
             step = min(per_exchange or iterations, iterations - done)
             out = zarr.open(f"{target}.{done}", mode="w", shape=stored.shape, chunks=stored.chunks, dtype=bool)
-            dask.compute(*chunked.store_passes(stored, out, name, step))
+            dask.compute(*stores.store_passes(stored, out, name, step))
             stored, done = out, done + step
         seconds = time.perf_counter() - start
     print(json.dumps({"seconds": seconds, "peak": _peak_bytes()}))

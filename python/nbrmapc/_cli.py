@@ -109,8 +109,10 @@ def _add_apply(commands):
         "every page written back: to .tif, or to .npy as one (rows, columns, pages) array. "
         "A grey or colour pixel is set from half its full scale (see --threshold); in Python, "
         "nbrmapc.lookup counts any non-zero element of an array as set. "
-        "A 2-d bool Zarr array (INPUT.zarr) is read and written chunk by chunk to OUTPUT.zarr, "
-        "in the input's chunks.",
+        "A Zarr array (INPUT.zarr, or an array in a *.zarr group such as scans.zarr/day1) is read "
+        "and written chunk by chunk to OUTPUT.zarr, in the input's chunks: any numeric dtype counts "
+        "non-zero as set (or from --threshold on), and an array of more than two axes is a stack of "
+        "2-d images in its last two axes, each an image of its own.",
     )
     parser.add_argument("input", metavar="INPUT", help="image to read (PNG, TIFF, BMP, PBM/PGM, ...)")
     parser.add_argument("output", metavar="OUTPUT", help="file to write; replaced only once complete")
@@ -135,8 +137,9 @@ def _add_apply(commands):
         "--threshold",
         metavar="T",
         type=_threshold,
-        default=0.5,
-        help="grey level, as a fraction of full scale, from which a pixel is set (default 0.5); "
+        default=None,
+        help="grey level, as a fraction of full scale, from which a pixel is set (default 0.5; "
+        "for a numeric Zarr store, default any non-zero value); "
         "'otsu' sets the pixels above Otsu's threshold of the picture",
     )
     parser.add_argument("--invert", action="store_true", help="dark pixels are set (as for scanned text)")
@@ -219,7 +222,8 @@ def _read_image(args):
     from ._images import MixedPages, TooManyPixels, read_binary
 
     try:
-        return read_binary(args.input, args.threshold, args.invert, args.max_pixels)
+        threshold = 0.5 if args.threshold is None else args.threshold
+        return read_binary(args.input, threshold, args.invert, args.max_pixels)
     except MixedPages as error:
         raise CommandError(str(error)) from None
     except TooManyPixels as error:
@@ -249,6 +253,14 @@ def _cycle_message(cycle):
     )
 
 
+def _stable_line(rounds, lut):
+    """The summary of a run that stopped once stable: in passes for one table, rounds for a sequence."""
+    from ._apply import _logical_tables
+
+    unit = "pass" if len(_logical_tables(lut)) == 1 else "round"
+    return f"stable after {rounds} {unit if rounds == 1 else ('passes' if unit == 'pass' else 'rounds')}"
+
+
 def _run_apply(args):
     from ._zarr_cli import is_store
 
@@ -257,20 +269,31 @@ def _run_apply(args):
     iterations = None if args.until_stable else args.iterations  # None: until stable
     if numeric and iterations != 1:
         raise CommandError("repeated passes feed each result back in, so they need a logical (0/1) table")
-    if is_store(args.input) or is_store(args.output):
+    store_in, store_out = is_store(args.input), is_store(args.output)
+    if store_in and store_out:
         from . import _zarr_cli
 
         passes = _zarr_cli.run(args, lut, numeric, CommandError, _cycle_message)
         if passes is not None and not args.quiet:
-            print(f"stable after {passes} pass{'' if passes == 1 else 'es'}")
+            print(_stable_line(passes, lut))
         return 0
-    if args.scheduler:
+    if args.scheduler and not (store_in or store_out):
         raise CommandError("--scheduler runs Zarr stores on a cluster; name INPUT and OUTPUT *.zarr")
-    write = _writer(args.output, numeric)
-    pixels = _read_image(args)
+    if store_out:
+        from ._zarr_cli import write_whole
+
+        write = None
+    else:
+        write = _writer(args.output, numeric)
+    if store_in:
+        from ._zarr_cli import read_whole
+
+        pixels = read_whole(args, CommandError)
+    else:
+        pixels = _read_image(args)
     # A multi-page picture is a stack: each page its own image, and every page written back.
     stack = pixels.ndim == 3
-    if stack:
+    if stack and not store_out:
         _check_holds_stack(args, pixels.shape[2])
     if numeric:
         result = lookup(pixels, lut, planes=stack)
@@ -294,7 +317,11 @@ def _run_apply(args):
         elif made < iterations:  # pass `made` changed nothing, so the rest were not run
             passes = made - 1
         if passes is not None and not args.quiet:
-            print(f"stable after {passes} pass{'' if passes == 1 else 'es'}")
+            print(_stable_line(passes, lut))
+    if store_out:
+        # A store holds a stack with the pages first and each image in its last two axes.
+        write_whole(args, np.moveaxis(result, 2, 0) if stack else result, CommandError)
+        return 0
     try:
         write_atomically(args.output, lambda file: write(file, result, args.invert))
     except OSError as error:

@@ -1,91 +1,229 @@
 """``nbrmapc apply`` from one Zarr store to another, chunk by chunk, on dask."""
 
-import contextlib
 import os
-
-import numpy as np
 import shutil
-import sys
 import tempfile
 
+import numpy as np
 
-def is_store(path):
-    return path.rstrip("/\\").lower().endswith(".zarr")
+from ._store_compute import Progress, scheduler, signals_held
+from ._store_paths import check_paths, is_store, remove_stale_temporaries
 
-
-@contextlib.contextmanager
-def _scheduler(address, quiet):
-    """A client of the cluster at `address`, or dask's local threaded scheduler; yields how to compute.
-
-    Progress, per chunk task, goes to stderr when it is a terminal and `quiet` is false.
-    """
-    import dask
-
-    quiet = quiet or not sys.stderr.isatty()
-
-    if address:
-        from distributed import Client, progress
-
-        with Client(address) as client:
-
-            def compute(*work):
-                futures = client.compute(list(work))
-                if not quiet:
-                    # The text bar writes to stdout, which is the summary's.
-                    with contextlib.redirect_stdout(sys.stderr):
-                        progress(futures)
-                        print()
-                return client.gather(futures)
-
-            yield compute
-        return
-    from dask.diagnostics import ProgressBar
-
-    def compute(*work):
-        if quiet:
-            return dask.compute(*work, scheduler="threads", num_workers=_threads())
-        with ProgressBar(out=sys.stderr):
-            return dask.compute(*work, scheduler="threads", num_workers=_threads())
-
-    yield compute
+__all__ = ["is_store", "read_whole", "run", "write_whole"]
 
 
-def _open_input(path, error):
-    import dask.array as da
-    import numpy as np
+def _temporary_store_class():
     import zarr
 
+    class TemporaryStore(zarr.DirectoryStore):
+        """A folder store that never makes its own folder again once it is gone.
+
+        A task still writing when a failed run removes its temporary stores
+        then fails, rather than leaving a folder behind.
+        """
+
+        def __setitem__(self, key, value):
+            if not os.path.isdir(self.path):
+                raise FileNotFoundError(2, "the temporary store was removed", self.path)
+            super().__setitem__(key, value)
+
+    return TemporaryStore
+
+
+def _open_input(path, shown, error):
+    import zarr
+
+    if not os.path.exists(path):
+        raise error(f"cannot read store {shown!r}: no such file or folder")
     try:
         stored = zarr.open(path, mode="r")
-    except (OSError, ValueError, KeyError) as failure:
-        raise error(f"cannot read store {path!r}: {failure}") from None
+    except Exception as failure:  # zarr's metadata errors share no base class but Exception
+        raise error(
+            f"cannot read store {shown!r}: not a Zarr array or group ({_metadata_problem(failure)})"
+        ) from None
     if not isinstance(stored, zarr.Array):
-        raise error(f"{path!r} is a Zarr group; give the path of one array in it")
-    if stored.ndim != 2 or stored.dtype != np.bool_:
-        raise error(f"{path!r} holds a {stored.ndim}-d {stored.dtype} array; a 2-d bool array is needed")
-    return stored, da.from_zarr(stored)
+        raise error(f"{shown!r} is a Zarr group; give the path of one array in it, such as {shown}/NAME")
+    if stored.ndim < 2 or not (stored.dtype == np.bool_ or stored.dtype.kind in "iuf"):
+        raise error(
+            f"{shown!r} holds a {stored.ndim}-d {stored.dtype} array; a bool or numeric array of 2 axes or more "
+            "(a stack of images in its last two) is needed"
+        )
+    if any(size < 0 for size in stored.shape) or any(chunk < 1 for chunk in stored.chunks):
+        raise error(
+            f"cannot read store {shown!r}: its shape {stored.shape} and chunks {stored.chunks} "
+            "must be whole numbers, the chunks at least 1"
+        )
+    return stored
 
 
-def _replace_store(temporary, path):
-    """Renames the complete store `temporary` to `path`, putting aside a store already there first."""
-    if not os.path.lexists(path):
-        os.replace(temporary, path)
-        return
-    aside = tempfile.mkdtemp(prefix=f".{os.path.basename(path)}.", suffix=".old", dir=os.path.dirname(path))
-    os.rmdir(aside)
-    os.replace(path, aside)
+def _metadata_problem(failure):
+    name = type(failure).__name__
+    if name == "MetadataError":
+        return "its .zarray or .zgroup cannot be decoded: a bad dtype, shape or order"
+    return str(failure) or name
+
+
+def _level(args, dtype, error):
+    """The value from which a numeric store's pixel is set: --threshold times full scale, or any non-zero."""
+    if args.threshold is None or dtype == np.bool_:
+        return None
+    if args.threshold == "otsu":
+        raise error("--threshold otsu is for pictures; give a fraction of full scale for a numeric store")
+    full = np.iinfo(dtype).max if dtype.kind in "iu" else 1.0
+    return args.threshold * full
+
+
+def run(args, lut, numeric, error, cycle_message):
+    """Apply `lut` to the store args.input and write args.output.
+
+    Returns the rounds that changed the image when it became stable (to report), else None.
+    """
+    from ._apply import _logical_tables
+
+    if not (is_store(args.input) and is_store(args.output)):
+        raise error("a Zarr store is read into and written from another: name both INPUT and OUTPUT *.zarr")
+    for option, given in (("--invert", args.invert), ("--max-pixels", args.max_pixels is not None)):
+        if given:
+            raise error(f"{option} is for pictures; a Zarr store holds its pixels as they are")
+    source_path, target = check_paths(args.input, args.output, error)
+    source = _open_input(source_path, args.input, error)
+    level = _level(args, source.dtype, error)
+    iterations = None if args.until_stable else args.iterations
+    address = args.scheduler or os.environ.get("DASK_SCHEDULER_ADDRESS") or None
+    folder = os.path.dirname(target)
+    remove_stale_temporaries(target)
     try:
-        os.replace(temporary, path)
-    except BaseException:
-        os.replace(aside, path)
-        raise
-    if os.path.isdir(aside) and not os.path.islink(aside):
-        shutil.rmtree(aside, ignore_errors=True)
-    else:
-        os.unlink(aside)
+        temporary = tempfile.mkdtemp(
+            prefix=f".{os.path.basename(target)}.{os.getpid()}.", suffix=".part", dir=folder
+        )
+    except OSError as failure:
+        raise error(f"cannot write {args.output!r}: {(failure.strerror or str(failure)).lower()}") from None
+    stores = _Stores(temporary, source)
+    try:
+        tables = None if numeric else _logical_tables(lut)
+        progress = Progress(args.quiet, _chunk_count(source))
+        try:
+            with scheduler(address, progress, error) as compute:
+                rounds = _compute(
+                    source, lut, tables, iterations, level, stores, compute, progress, error, cycle_message
+                )
+        finally:
+            progress.close()
+        with signals_held():
+            _replace_store(stores.last, target, temporary)
+    except OSError as failure:
+        raise error(f"cannot write {args.output!r}: {(failure.strerror or str(failure)).lower()}") from None
+    except _chunk_error() as failure:
+        raise error(f"cannot read store {args.input!r}: {failure}") from None
+    finally:
+        with signals_held():
+            _remove(temporary)
+    return rounds
 
 
-def _merged_chunks(source, lut, iterations, new_store, compute, error, cycle_message):
+def _chunk_error():
+    from .stores import ChunkError
+
+    return ChunkError
+
+
+def _chunk_count(source):
+    import math
+
+    return math.prod(
+        math.ceil(size / chunk) if size else 0 for size, chunk in zip(source.shape, source.chunks)
+    )
+
+
+def _compute(source, lut, tables, iterations, level, stores, compute, progress, error, cycle_message):
+    """Runs the passes into new stores of `stores`; returns the rounds to report as stable, or None."""
+    from . import stores as store_module
+    from ._apply import CycleError
+    from ._chunk_passes import _MARGIN_FRACTION, _MAX_STABLE_PASSES
+
+    if tables is None:  # one pass of a numeric table
+        progress.exchange(1, 1, 1)
+        compute(
+            store_module.store_passes(
+                source, stores.new(np.asarray(lut).dtype), lut, lookup=True, level=level
+            )
+        )
+        return None
+    if min(source.chunks[-2:]) < len(tables):
+        # A round needs a wider margin than a chunk has: chunks merged, as dask arrays.
+        if source.ndim != 2:
+            raise error(
+                f"chunks of {source.chunks} are thinner than a round of {len(tables)} tables; use wider chunks"
+            )
+        return _merged_chunks(
+            source, tables, iterations, stores.new, lambda *tasks: compute(tasks), error, cycle_message
+        )
+
+    # Rounds per read of the store: as many as the chunks are wide, but no more than 64 passes or
+    # 1/32 of a chunk's side, so margins cost a few per cent and a stop is seen soon after it happens.
+    thinnest = min(source.chunks[-2:])
+    each = max(1, min(thinnest, max(_MAX_STABLE_PASSES, thinnest // _MARGIN_FRACTION)) // len(tables))
+
+    def exchange(tasks, first, rounds):
+        left = None if iterations is None else -(-(iterations - first + 1) // each)
+        progress.exchange(first, rounds, left)
+        return compute(tasks)
+
+    try:
+        result, rounds, stable = store_module.store_rounds(
+            source,
+            stores.new,
+            tables,
+            iterations,
+            compute=exchange,
+            level=level,
+            rounds_per_exchange=None if iterations is None else each,
+        )
+    except CycleError as cycle:
+        raise error(cycle_message(cycle)) from None
+    if result is source:  # no rounds: the image as bool
+        progress.exchange(1, 1, 1)
+        compute(store_module.store_passes(source, stores.new(), tables, 0, level=level))
+    # As on the image path: a stop is reported when a round before the last changed nothing.
+    if iterations is None or (stable and rounds + 1 < iterations):
+        return rounds
+    return None
+
+
+class _Stores:
+    """The stores of one run, in its temporary folder: each exchange writes one, and the one
+    before the last can go once the next is being written."""
+
+    def __init__(self, folder, source):
+        self.folder, self.source, self.made, self.count = folder, source, [], 0
+
+    def new(self, dtype=bool):
+        import zarr
+
+        if len(self.made) > 1:
+            _remove(self.made.pop(0))
+        path = os.path.join(self.folder, f"{self.count}.zarr")
+        self.count += 1
+        os.mkdir(path)
+        self.made.append(path)
+        source = self.source
+        return zarr.open_array(
+            _temporary_store_class()(path),
+            mode="w-",
+            shape=source.shape,
+            chunks=source.chunks,
+            dtype=dtype,
+            compressor=source.compressor,
+            order=source.order,
+            dimension_separator=getattr(source, "_dimension_separator", None),
+        )
+
+    @property
+    def last(self):
+        return self.made[-1]
+
+
+def _merged_chunks(source, tables, iterations, new_store, compute, error, cycle_message):
     """The passes on the store as a dask array, whose thin chunks are merged while they run."""
     import dask.array as da
 
@@ -94,7 +232,7 @@ def _merged_chunks(source, lut, iterations, new_store, compute, error, cycle_mes
 
     image = da.from_zarr(source)
     if iterations is not None:
-        compute(chunked.apply(image, lut, iterations).to_zarr(new_store(), compute=False))
+        compute(chunked.apply(image, tables, iterations).to_zarr(new_store(), compute=False))
         return None
 
     def keep(following, found):
@@ -103,91 +241,105 @@ def _merged_chunks(source, lut, iterations, new_store, compute, error, cycle_mes
         return da.from_zarr(target), digests
 
     try:
-        _, rounds = chunked.apply(image, lut, None, keep=keep)
+        _, rounds = chunked.apply(image, tables, None, keep=keep)
     except CycleError as cycle:
         raise error(cycle_message(cycle)) from None
     return rounds
 
 
-def _threads():
-    """Chunks worked on at once by the local scheduler: dask's num_workers if set, else up to 8.
-
-    Every lookup runs on all cores already, and each chunk at work holds about
-    five times its size, so a few chunks at a time keep the cores busy.
-    """
-    import dask
-
-    return dask.config.get("num_workers", None) or min(8, os.cpu_count() or 1)
-
-
-def run(args, lut, numeric, error, cycle_message):
-    """Apply `lut` to the store args.input and write args.output; returns the passes count to report."""
-    import zarr
-
-    from . import dask as chunked
-    from ._apply import CycleError, _logical_tables
-
-    if not (is_store(args.input) and is_store(args.output)):
-        raise error("a Zarr store is read into and written from another: name both INPUT and OUTPUT *.zarr")
-    for option, given in (("--invert", args.invert), ("--max-pixels", args.max_pixels is not None)):
-        if given:
-            raise error(f"{option} is for pictures; a Zarr store holds its bool pixels as they are")
-    source_path = os.path.abspath(args.input)
-    target = os.path.abspath(args.output)
-    if source_path == target:
-        raise error("OUTPUT is INPUT; write the result to another store")
-    source, _ = _open_input(source_path, error)
-    iterations = None if args.until_stable else args.iterations
-    address = args.scheduler or os.environ.get("DASK_SCHEDULER_ADDRESS") or None
-    temporary = tempfile.mkdtemp(prefix=f".{os.path.basename(target)}.", suffix=".part", dir=os.path.dirname(target))
-    made, numbers = [], iter(range(1 << 62))
-
-    def new_store(dtype=bool):
-        # Each exchange writes a store of its own; the one before the last can go.
-        if len(made) > 1:
-            shutil.rmtree(made.pop(0), ignore_errors=True)
-        path = os.path.join(temporary, f"{next(numbers)}.zarr")
-        made.append(path)
-        return zarr.open(
-            path, mode="w", shape=source.shape, chunks=source.chunks, dtype=dtype, compressor=source.compressor
-        )
-
+def _replace_store(complete, target, temporary):
+    """Renames the store `complete` to `target`; a store already there is first put aside in
+    `temporary`, which goes as a whole afterwards."""
+    os.chmod(complete, 0o777 & ~_umask())
+    if not os.path.lexists(target):
+        os.replace(complete, target)
+        return
+    aside = os.path.join(temporary, "replaced")
+    os.replace(target, aside)
     try:
-        with _scheduler(address, args.quiet) as compute:
-            rounds = None
-            if numeric:
-                result = new_store(np.asarray(lut).dtype)
-                compute(*chunked.store_passes(source, result, lut, lookup=True))
-            elif min(source.chunks) < len(_logical_tables(lut)):
-                # A round needs a wider margin than a chunk has: chunks merged, as dask arrays.
-                rounds = _merged_chunks(source, lut, iterations, new_store, compute, error, cycle_message)
-            elif iterations is None:
-                try:
-                    result, rounds = chunked.store_until_stable(source, new_store, lut, compute=compute)
-                except CycleError as cycle:
-                    raise error(cycle_message(cycle)) from None
-            else:
-                tables = _logical_tables(lut)
-                # Whole rounds per exchange, as many as the chunks are wide.
-                thinnest = min(source.chunks) if source.ndim else 1
-                each = max(1, min(iterations, thinnest // len(tables))) if iterations else 0
-                result, done = source, 0
-                while True:
-                    step = min(each, iterations - done)
-                    target_store = new_store()
-                    compute(*chunked.store_passes(result, target_store, tables, step))
-                    result, done = target_store, done + step
-                    if done >= iterations:
-                        break
-        output = made[-1]
-        os.chmod(output, 0o777 & ~_umask())
-        _replace_store(output, target)
-    finally:
-        shutil.rmtree(temporary, ignore_errors=True)
-    return rounds
+        os.replace(complete, target)
+    except BaseException:
+        os.replace(aside, target)
+        raise
+
+
+def _remove(path):
+    """Removes a folder of ours; a task of a cluster still writing into it can make it again once."""
+    for _ in range(3):
+        shutil.rmtree(path, ignore_errors=True)
+        if not os.path.lexists(path):
+            return
 
 
 def _umask():
     umask = os.umask(0)
     os.umask(umask)
     return umask
+
+
+def read_whole(args, error):
+    """The store args.input as one 2-d bool image in memory, for a picture or .npy OUTPUT.
+
+    The picture's size check applies: more than --max-pixels (default
+    Pillow's limit) pixels is refused before any chunk is read.
+    """
+    from PIL import Image
+
+    from ._images import TooManyPixels
+
+    if args.scheduler:
+        raise error("--scheduler runs store to store; name OUTPUT *.zarr too")
+    source = _open_input(os.path.abspath(args.input), args.input, error)
+    if source.ndim != 2:
+        raise error(
+            f"{args.input!r} is a stack of {source.ndim - 2}-d images; a picture holds one, so write a store"
+        )
+    limit = Image.MAX_IMAGE_PIXELS if args.max_pixels is None else args.max_pixels
+    pixels = source.shape[0] * source.shape[1]
+    if limit is not None and pixels > limit:
+        raise error(
+            f"{TooManyPixels(args.input, pixels, limit)}; pass --max-pixels {pixels} or more to read it"
+        )
+    level = _level(args, source.dtype, error)
+    from .stores import ChunkError, _grid, _read_chunk
+
+    image = np.zeros(source.shape, dtype=bool)
+    try:
+        for index in np.ndindex(*_grid(source)):
+            block = _read_chunk(source, index, tuple(source.chunks), 0, False, level)
+            image[
+                tuple(
+                    slice(at * chunk, at * chunk + size)
+                    for at, chunk, size in zip(index, source.chunks, block.shape)
+                )
+            ] = block
+    except ChunkError as failure:
+        raise error(f"cannot read store {args.input!r}: {failure}") from None
+    return image
+
+
+def write_whole(args, result, error):
+    """Writes the in-memory `result` to the store args.output, through a temporary store renamed into place."""
+    import zarr
+
+    if args.scheduler:
+        raise error("--scheduler runs store to store; name INPUT *.zarr too")
+    target = os.path.abspath(args.output)
+    check_paths(os.devnull, target, error)
+    remove_stale_temporaries(target)
+    try:
+        temporary = tempfile.mkdtemp(
+            prefix=f".{os.path.basename(target)}.{os.getpid()}.", suffix=".part", dir=os.path.dirname(target)
+        )
+    except OSError as failure:
+        raise error(f"cannot write {args.output!r}: {(failure.strerror or str(failure)).lower()}") from None
+    try:
+        complete = os.path.join(temporary, "0.zarr")
+        zarr.open_array(complete, mode="w", shape=result.shape, dtype=result.dtype)[...] = result
+        with signals_held():
+            _replace_store(complete, target, temporary)
+    except OSError as failure:
+        raise error(f"cannot write {args.output!r}: {(failure.strerror or str(failure)).lower()}") from None
+    finally:
+        with signals_held():
+            _remove(temporary)

@@ -8,10 +8,9 @@ once per k passes, not once per pass:
 - `lookup` makes one pass of any table;
 - `apply` repeats logical tables or sequences of them, a number of rounds or
   until a whole round changes nothing anywhere in the image;
-- `store_passes` and `store_until_stable` do the same from one Zarr array to
-  another with every chunk a task of its own, so memory holds only the
-  chunks at work (dask's overlap of a lazy array keeps every chunk until all
-  its neighbours have used it).
+- from one Zarr array to another, `nbrmapc.stores` runs the same passes with
+  every chunk a task of its own (dask's overlap of a lazy array keeps every
+  chunk until all its neighbours have used it).
 
 Only 2-d arrays are taken, rows along the first axis. The image's outside
 follows the NumPy functions' rule (clear, or set with ``border=True``) at the
@@ -20,29 +19,18 @@ needs dask; ``import nbrmapc`` alone does not.
 """
 
 import functools
-import hashlib
 import math
 
 import dask
 import dask.array as da
 import numpy as np
 
-from ._apply import CycleError, _check_iterations, _logical_tables
-from ._lookup import _as_table, lookup_prepared
+from ._apply import _check_iterations, _logical_tables
+from ._chunk_passes import _MARGIN_FRACTION, _MAX_STABLE_PASSES, _framed_passes, _until_stable
+from ._lookup import _as_table
 from ._switches import switch
 
-__all__ = ["apply", "lookup", "store_passes", "store_until_stable"]
-
-# Until stable, a chunk runs rounds whose margin costs about this fraction of its side in
-# extra pixels per pass (each side grows by the margin), capped so a round of exchanges
-# stays short.
-_MARGIN_FRACTION = 32
-_MAX_STABLE_PASSES = 64
-
-
-def _digest(chunk):
-    """The chunk's pixels packed to bits in C order and hashed; equal chunks, equal digests."""
-    return hashlib.blake2b(np.packbits(chunk, axis=None), digest_size=16).digest()
+__all__ = ["apply", "lookup"]
 
 
 def _as_image(array):
@@ -108,144 +96,6 @@ def _run_padded(block, pad, tables, border, margin, digests=0):
     if any(any(sides) for sides in pad):
         work = np.pad(work, pad, constant_values=bool(border))
     return _framed_passes(work, pad, tables, border, margin, digests)
-
-
-def _framed_passes(work, pad, tables, border, margin, digests=0, keep_view=False):
-    """`_run_padded` on a bool block that holds its frame of the outside already.
-
-    With `keep_view` the chunk is a view into the framed result, not a copy.
-    """
-    (top, bottom), (left, right) = pad
-    inner = (slice(margin, work.shape[0] - margin), slice(margin, work.shape[1] - margin))
-    found = [_digest(work[inner])] if digests else None
-    for done, table in enumerate(tables, 1):
-        work = lookup_prepared(work, table)
-        if done < len(tables) or digests:
-            # Sets back only the outside's rows and columns, which a pass may have changed.
-            work[:top] = border
-            work[work.shape[0] - bottom :] = border
-            work[:, :left] = border
-            work[:, work.shape[1] - right :] = border
-        if digests and done % digests == 0:
-            found.append(_digest(work[inner]))
-    return (work[inner] if keep_view else np.ascontiguousarray(work[inner])), found
-
-
-def _bounds(chunk, size, index):
-    return slice(index * chunk, min((index + 1) * chunk, size))
-
-
-def _edges(source, rows, cols, margin):
-    """The `margin`-wide bands along a chunk's four sides, each the whole side long."""
-    block = np.asarray(source[rows, cols])
-    return {
-        "top": block[:margin].copy(),
-        "bottom": block[-margin:].copy(),
-        "left": block[:, :margin].copy(),
-        "right": block[:, -margin:].copy(),
-    }
-
-
-def _store_chunk(source, target, index, tables, border, margin, neighbours, digests=0):
-    """Reads one chunk of `source`, frames it with its neighbours' bands (`neighbours`, by offset)
-    or the outside, runs the passes and writes the chunk to `target`."""
-    rows = _bounds(target.chunks[0], source.shape[0], index[0])
-    cols = _bounds(target.chunks[1], source.shape[1], index[1])
-    height, width = rows.stop - rows.start, cols.stop - cols.start
-    work = np.full((height + 2 * margin, width + 2 * margin), bool(border))
-    inside = work[margin : margin + height, margin : margin + width]
-    if source.dtype == np.bool_:
-        source.get_basic_selection((rows, cols), out=inside)  # straight into the frame, no copy
-    else:
-        inside[...] = np.asarray(source[rows, cols]) != 0
-    side = {-1: slice(0, margin), 0: slice(margin, margin + height), 1: slice(margin + height, None)}
-    across = {-1: slice(0, margin), 0: slice(margin, margin + width), 1: slice(margin + width, None)}
-    for (down, right), bands in neighbours.items():
-        # The band of the neighbour that faces this chunk, cut to the part that touches it.
-        band = bands["bottom" if down == -1 else "top"] if down else bands["right" if right == -1 else "left"]
-        if down and right:
-            band = band[:, -margin:] if right == -1 else band[:, :margin]
-        # A last chunk thinner than the margin gives less; beyond it lies the outside.
-        work[side[down], across[right]][: band.shape[0], : band.shape[1]] = band != 0
-    # The frame's rows and columns that lie outside the image.
-    pad = [
-        (max(0, margin - rows.start), max(0, rows.stop + margin - source.shape[0])),
-        (max(0, margin - cols.start), max(0, cols.stop + margin - source.shape[1])),
-    ]
-    chunk, found = _framed_passes(work, pad, tables, border, margin, digests, keep_view=True)
-    target[rows, cols] = chunk
-    return found
-
-
-def store_passes(source, target, lut, iterations=1, *, border=False, lookup=False, _digests=False):
-    """The tasks that run passes from one chunked store to another, every chunk on its own.
-
-    A first task per chunk reads it and keeps only the bands along its sides
-    as wide as the number of passes; then a task per chunk reads it again,
-    frames it with its neighbours' bands, runs every pass and writes it to
-    `target`. Memory holds the bands and the chunks being worked on, never
-    a whole row of chunks, whatever the image's size. Every chunk of
-    `target` that is not the last along its axis must be at least as wide
-    as the margin.
-
-    Parameters
-    ----------
-    source, target : zarr.Array
-        2-d arrays of one shape; the tasks write `target` in its own chunks,
-        so two tasks never write the same chunk.
-    lut : array_like, str or sequence
-        As for `apply`; with ``lookup=True``, any one table as for `lookup`.
-    iterations : int, optional
-        Rounds of the tables, all run in one read of each chunk.
-    border : bool, optional
-        False (the default): outside the whole image counts as clear; True, as set.
-
-    Returns
-    -------
-    list of dask.delayed.Delayed
-        One task per chunk of `target`; compute them on any scheduler.
-    """
-    border = switch(border, "border")
-    if source.ndim != 2 or source.shape != target.shape:
-        raise ValueError(f"source and target must be 2-d arrays of one shape, not {source.shape} and {target.shape}")
-    if lookup:
-        tables = [_as_table(lut)]
-    else:
-        _check_iterations(iterations)
-        tables = _logical_tables(lut) * iterations
-    margin = len(tables)
-    counts = [math.ceil(size / chunk) if size else 0 for size, chunk in zip(source.shape, target.chunks)]
-    thin = [chunk < margin for chunk, count in zip(target.chunks, counts) if count > 1]
-    if any(thin):
-        raise ValueError(
-            f"chunks of {target.chunks[0]} by {target.chunks[1]} are thinner than the {margin} passes' margin; "
-            "run fewer passes at a time or use chunks at least that wide"
-        )
-    tasks = []
-    if not margin:
-        copy = dask.delayed(lambda rows, cols: target.__setitem__((rows, cols), source[rows, cols] != 0), pure=False)
-        for row in range(counts[0]):
-            for col in range(counts[1]):
-                tasks.append(copy(_bounds(target.chunks[0], source.shape[0], row), _bounds(target.chunks[1], source.shape[1], col)))
-        return tasks
-    edges = {
-        (row, col): dask.delayed(_edges, pure=False)(
-            source, _bounds(target.chunks[0], source.shape[0], row), _bounds(target.chunks[1], source.shape[1], col), margin
-        )
-        for row in range(counts[0])
-        for col in range(counts[1])
-    }
-    run = dask.delayed(_store_chunk, pure=False)
-    for (row, col) in edges:
-        neighbours = {
-            (down, right): edges[row + down, col + right]
-            for down in (-1, 0, 1)
-            for right in (-1, 0, 1)
-            if (down or right) and (row + down, col + right) in edges
-        }
-        per_round = len(tables) // iterations if _digests else 0
-        tasks.append(run(source, target, (row, col), tuple(tables), bool(border), margin, neighbours, per_round))
-    return tasks
 
 
 def _overlapped(image, margin):
@@ -340,69 +190,6 @@ def _fixed(image, tables, iterations, border, per_exchange):
     return current
 
 
-def _until_stable(current, tables, exchange):
-    """Exchanges until a whole round changes nothing; `exchange(current)` gives the image after
-    its rounds and, per chunk, the digests of the chunk before them and after each."""
-    seen, rounds, previous = {}, 0, None
-    while True:
-        following, found = exchange(current)
-        # The whole image's state after a round is the tuple of its chunks' digests.
-        states = list(zip(*found))
-        if previous is None:
-            seen[states[0]] = 0
-        previous = states[0]
-        for state in states[1:]:
-            if state == previous:
-                return following, rounds
-            rounds += 1
-            first = seen.setdefault(state, rounds)
-            if first != rounds:
-                raise CycleError(first, rounds - first, "pass" if len(tables) == 1 else "round")
-            previous = state
-        current = following
-
-
-def store_until_stable(source, new_store, lut, *, border=False, passes_per_exchange=None, compute=None):
-    """Rounds from store to store until a whole round changes nothing, as `apply` with None.
-
-    Parameters
-    ----------
-    source : zarr.Array
-        The 2-d image.
-    new_store : callable
-        ``new_store()`` gives an empty array of the source's shape and
-        chunks for one exchange's result; the previous one may then go.
-    lut, border, passes_per_exchange
-        As for `apply`; every chunk but the last along each axis must be at
-        least as wide as the passes per exchange.
-    compute : callable, optional
-        ``compute(*tasks)`` runs the tasks and returns their results;
-        default `dask.compute`.
-
-    Returns
-    -------
-    (zarr.Array, int)
-        The store that holds the stable image (one of `new_store`'s) and the
-        rounds that changed it.
-    """
-    border = switch(border, "border")
-    tables = _logical_tables(lut)
-    compute = compute or dask.compute
-    chunks = tuple((size,) for size in source.chunks)
-    rounds_each = max(1, (passes_per_exchange or _stable_passes(chunks, len(tables))) // len(tables))
-
-    if math.prod(source.shape) == 0:
-        target = new_store()
-        return target, 0
-
-    def exchange(current):
-        target = new_store()
-        found = compute(*store_passes(current, target, tables, rounds_each, border=border, _digests=True))
-        return target, list(found)
-
-    return _until_stable(source, tables, exchange)
-
-
 def _persist(image, found):
     image, found = dask.persist(image, found)
     return image, dask.compute(found)[0]
@@ -477,11 +264,20 @@ def apply(array, lut, iterations=1, *, border=False, passes_per_exchange=None, k
             return image.astype(bool), 0
         rounds_each = max(1, (passes_per_exchange or _stable_passes(image.chunks, len(tables))) // len(tables))
         keep = keep or _persist
-        result, rounds = _until_stable(
-            image.astype(bool), tables, lambda current: keep(*_stable_rounds(current, tables, border, rounds_each))
+        result, rounds, _ = _until_stable(
+            image.astype(bool), tables, lambda current, _: keep(*_stable_rounds(current, tables, border, rounds_each))
         )
         return result.rechunk(image.chunks), rounds
     _check_iterations(iterations)
     if iterations == 0 or math.prod(image.shape) == 0:
         return image.astype(bool)
     return _fixed(image, tables, iterations, border, passes_per_exchange).rechunk(image.chunks)
+
+
+def __getattr__(name):
+    # The store-to-store functions lived here once; they are in nbrmapc.stores now.
+    if name in ("store_passes", "store_until_stable"):
+        from . import stores
+
+        return getattr(stores, name)
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")

@@ -75,8 +75,10 @@ def test_a_logical_result_is_not_written_to_a_lossy_format(tmp_path, suffix, nam
     assert not output.exists()
 
 
-@pytest.mark.parametrize("name", ["thin", "skeleton", "branchpoints", "prune"])
-def test_the_new_operations_are_table_names(tmp_path, name):
+@pytest.mark.parametrize(
+    "name, unit", [("thin", "round"), ("skeleton", "round"), ("branchpoints", "pass"), ("prune", "pass")]
+)
+def test_the_new_operations_are_table_names(tmp_path, name, unit):
     source = tmp_path / "horse.png"
     horse = samples.picture("horse")
     Image.fromarray(horse).save(source)
@@ -85,7 +87,9 @@ def test_the_new_operations_are_table_names(tmp_path, name):
     assert done.returncode == 0, done.stderr
     expected, rounds = nbrmapc.apply(horse, name, iterations=None)
     np.testing.assert_array_equal(read_bits(output), expected)
-    assert done.stdout == f"stable after {rounds} pass{'' if rounds == 1 else 'es'}\n"
+    # A sequence of tables runs in rounds, and the summary counts them as such.
+    plural = {"round": "rounds", "pass": "passes"}[unit]
+    assert done.stdout == f"stable after {rounds} {unit if rounds == 1 else plural}\n"
 
 
 def test_iterations_counts_whole_rounds_of_a_sequence(tmp_path):

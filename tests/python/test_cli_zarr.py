@@ -58,14 +58,23 @@ def test_store_to_store(tmp_path, image, options, expected, chunks):
 
 def test_until_stable_says_how_many_passes(tmp_path, image):
     _, rounds = nbrmapc.apply(image, "erode", None)
-    done = run("apply", store(tmp_path / "in.zarr", image), tmp_path / "out.zarr", "--table", "erode", "--until-stable")
+    done = run(
+        "apply",
+        store(tmp_path / "in.zarr", image),
+        tmp_path / "out.zarr",
+        "--table",
+        "erode",
+        "--until-stable",
+    )
     assert done.stdout == f"stable after {rounds} passes\n"
 
 
 def test_a_numeric_table_file(tmp_path, image, rng):
     table = rng.integers(0, 1000, 512).astype(np.int32)
     np.save(tmp_path / "table.npy", table)
-    done = run("apply", store(tmp_path / "in.zarr", image), tmp_path / "out.zarr", "--lut", tmp_path / "table.npy")
+    done = run(
+        "apply", store(tmp_path / "in.zarr", image), tmp_path / "out.zarr", "--lut", tmp_path / "table.npy"
+    )
     assert done.returncode == 0, done.stderr
     np.testing.assert_array_equal(zarr.open(str(tmp_path / "out.zarr"))[:], nbrmapc.lookup(image, table))
 
@@ -73,9 +82,13 @@ def test_a_numeric_table_file(tmp_path, image, rng):
 @pytest.mark.parametrize(
     "make, options, words",
     [
-        (lambda path, image: store(path, blinker(image.shape)), ["--table", "life", "--until-stable"], "period 2"),
-        (lambda path, image: store(path, image.astype(np.uint8), dtype="u1"), ["--table", "erode"], "2-d bool"),
-        (lambda path, image: store(path, image[:, :, None], (8, 8, 1)), ["--table", "erode"], "2-d bool"),
+        (
+            lambda path, image: store(path, blinker(image.shape)),
+            ["--table", "life", "--until-stable"],
+            "period 2",
+        ),
+        (lambda path, image: store(path, image[0], (8,)), ["--table", "erode"], "2 axes or more"),
+        (lambda path, image: store(path, image.astype("U1"), dtype="U1"), ["--table", "erode"], "numeric"),
         (lambda path, image: (zarr.open_group(str(path), mode="w"), path)[1], ["--table", "erode"], "group"),
         (lambda path, image: path, ["--table", "erode"], "cannot read"),
     ],
@@ -92,7 +105,6 @@ def test_a_failure_leaves_the_output_as_it_was(tmp_path, image, make, options, w
 @pytest.mark.parametrize(
     "output, words",
     [
-        ("out.png", "name both"),
         ("in.zarr", "OUTPUT is INPUT"),
         ("out.zarr --invert", "--invert is for pictures"),
         ("out.zarr --max-pixels 10", "--max-pixels is for pictures"),
@@ -106,5 +118,178 @@ def test_stores_in_and_out(tmp_path, image, output, words):
 
 
 def test_scheduler_is_for_stores(tmp_path):
-    done = run("apply", tmp_path / "a.png", tmp_path / "b.png", "--table", "erode", "--scheduler", "tcp://127.0.0.1:1")
+    done = run(
+        "apply",
+        tmp_path / "a.png",
+        tmp_path / "b.png",
+        "--table",
+        "erode",
+        "--scheduler",
+        "tcp://127.0.0.1:1",
+    )
     assert done.returncode == 1 and "Zarr" in done.stderr
+
+
+def files_under(folder):
+    """Every file below `folder` with its bytes, so a test sees any change at all."""
+    found = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            found[os.path.relpath(path, folder)] = open(path, "rb").read()
+    return found
+
+
+@pytest.mark.parametrize(
+    "source, output, words",
+    [
+        ("g.zarr/in.zarr", "g.zarr", "contains INPUT"),
+        ("in.zarr", "in.zarr/out.zarr", "inside INPUT"),
+        ("in.zarr", "link.zarr", "OUTPUT is INPUT"),
+        ("in.zarr", "g.zarr", "is a Zarr group"),
+        ("in.zarr", "folder.zarr", "not a Zarr array"),
+        ("in.zarr", "file.zarr", "is a file"),
+    ],
+)
+def test_an_output_that_would_lose_data_is_refused(tmp_path, image, source, output, words):
+    zarr.open_group(str(tmp_path / "g.zarr"), mode="w")
+    for name in ("in.zarr", "g.zarr/in.zarr", "g.zarr/sibling.zarr"):
+        store(tmp_path / name, image)
+    os.symlink(tmp_path / "in.zarr", tmp_path / "link.zarr")
+    (tmp_path / "folder.zarr").mkdir()
+    (tmp_path / "folder.zarr" / "notes.txt").write_text("kept")
+    (tmp_path / "file.zarr").write_text("kept")
+    before = files_under(tmp_path)
+    done = run("apply", tmp_path / source, tmp_path / output, "--table", "erode")
+    assert done.returncode == 1 and words in done.stderr, done.stderr
+    assert done.stderr.count("\n") == 1
+    assert files_under(tmp_path) == before
+
+
+def test_an_array_in_a_group_is_read_and_written(tmp_path, image):
+    group = zarr.open_group(str(tmp_path / "grp.zarr"), mode="w")
+    group.array("plain", image, chunks=(16, 10))
+    done = run("apply", tmp_path / "grp.zarr" / "plain", tmp_path / "grp.zarr" / "eroded", "--table", "erode")
+    assert done.returncode == 0, done.stderr
+    group = zarr.open_group(str(tmp_path / "grp.zarr"), mode="r")
+    assert sorted(group.array_keys()) == ["eroded", "plain"]
+    np.testing.assert_array_equal(group["eroded"][:], nbrmapc.apply(image, "erode"))
+    assert leftovers(tmp_path / "grp.zarr") == [".zgroup"]
+
+
+@pytest.mark.parametrize(
+    "name, options, unit",
+    [
+        ("erode", ["--iterations", "20"], "passes"),
+        ("erode", ["--until-stable"], "passes"),
+        ("thin", ["--iterations", "20"], "rounds"),
+        ("thin", ["--until-stable"], "rounds"),
+    ],
+)
+@pytest.mark.parametrize("chunks", [(16, 10), (4, 4)], ids=str)
+def test_a_run_that_becomes_stable_says_after_how_many_rounds(tmp_path, image, name, options, unit, chunks):
+    # The block erodes a pixel a side per pass, so the image is stable well before 20 rounds,
+    # and after more rounds than one exchange of the thinner chunks holds.
+    expected, rounds = nbrmapc.apply(image, name, None)
+    assert 4 < rounds < 20
+    done = run(
+        "apply", store(tmp_path / "in.zarr", image, chunks), tmp_path / "out.zarr", "--table", name, *options
+    )
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == f"stable after {rounds} {unit}\n"
+    np.testing.assert_array_equal(zarr.open(str(tmp_path / "out.zarr"), mode="r")[:], expected)
+
+
+@pytest.mark.parametrize(
+    "dtype, options, level",
+    [
+        ("uint8", [], None),
+        ("int16", [], None),
+        ("float32", [], None),
+        ("uint8", ["--threshold", "0.5"], 128),
+        ("float64", ["--threshold", "0.5"], 0.5),
+    ],
+)
+def test_numeric_stores_count_non_zero_or_the_threshold_as_set(tmp_path, rng, dtype, options, level):
+    values = (rng.random((45, 38)) * {"uint8": 255, "int16": 3}.get(dtype, 1)).astype(dtype)
+    values[::7] = 0
+    source = store(tmp_path / "in.zarr", values, dtype=dtype)
+    done = run("apply", source, tmp_path / "out.zarr", "--table", "erode", "--iterations", "2", *options)
+    assert done.returncode == 0, done.stderr
+    written = zarr.open(str(tmp_path / "out.zarr"), mode="r")
+    assert written.dtype == np.bool_
+    np.testing.assert_array_equal(
+        written[:], nbrmapc.apply(values != 0 if level is None else values >= level, "erode", 2)
+    )
+
+
+@pytest.mark.parametrize(
+    "options",
+    [["--table", "erode", "--iterations", "3"], ["--table", "thin", "--until-stable"], ["--table", "life"]],
+    ids=lambda options: options[1],
+)
+def test_a_stack_is_images_of_their_own(tmp_path, rng, options):
+    stack = rng.random((3, 45, 38)) < 0.6
+    stack[1, 5:40, 3:30] = True  # one image that takes longer to settle than the others
+    source = store(tmp_path / "in.zarr", stack, (2, 16, 10))
+    done = run("apply", source, tmp_path / "out.zarr", *options)
+    assert done.returncode == 0, done.stderr
+    name = options[1]
+    iterations = None if "--until-stable" in options else int(options[3]) if len(options) > 2 else 1
+    results = [nbrmapc.apply(image, name, iterations) for image in stack]
+    if iterations is None:
+        results, rounds = zip(*results)
+        assert done.stdout == f"stable after {max(rounds)} rounds\n"
+    written = zarr.open(str(tmp_path / "out.zarr"), mode="r")
+    assert written.chunks == (2, 16, 10)
+    np.testing.assert_array_equal(written[:], np.stack(results))
+
+
+def test_a_picture_to_a_store_and_back(tmp_path, image):
+    from PIL import Image
+
+    Image.fromarray(np.where(image, 0, 255).astype(np.uint8)).save(tmp_path / "scan.png")  # dark is set
+    done = run("apply", tmp_path / "scan.png", tmp_path / "scan.zarr", "--table", "dilate", "--invert")
+    assert done.returncode == 0, done.stderr
+    np.testing.assert_array_equal(
+        zarr.open(str(tmp_path / "scan.zarr"), mode="r")[:], nbrmapc.apply(image, "dilate")
+    )
+    done = run(
+        "apply", tmp_path / "scan.zarr", tmp_path / "back.png", "--table", "erode", "--iterations", "2"
+    )
+    assert done.returncode == 0, done.stderr
+    back = np.asarray(Image.open(tmp_path / "back.png").convert("L")) > 127
+    np.testing.assert_array_equal(back, nbrmapc.apply(nbrmapc.apply(image, "dilate"), "erode", 2))
+    assert leftovers(tmp_path) == []
+
+
+@pytest.mark.parametrize(
+    "values, output, options, words",
+    [
+        (np.zeros((45, 38), bool), "out.png", ["--max-pixels", "1000"], "pass --max-pixels 1710 or more"),
+        (np.zeros((2, 45, 38), bool), "out.png", [], "a picture holds one"),
+        (np.zeros((45, 38), bool), "out.png", ["--scheduler", "tcp://127.0.0.1:1"], "--scheduler"),
+    ],
+)
+def test_a_store_to_a_picture_is_checked_first(tmp_path, values, output, options, words):
+    source = store(tmp_path / "in.zarr", values, (16,) * values.ndim)
+    done = run("apply", source, tmp_path / output, "--table", "erode", *options)
+    assert done.returncode == 1 and words in done.stderr, done.stderr
+    assert not (tmp_path / output).exists()
+
+
+@pytest.mark.parametrize(
+    "chunks, options",
+    [((1, 1), {}), ((7, 9), {"order": "F"}), ((16, 10), {"order": "F", "fill_value": True}), ((44, 37), {})],
+    ids=["1-by-1", "fortran", "fortran-fill", "thin-last"],
+)
+def test_store_layouts_give_the_same_pixels(tmp_path, image, chunks, options):
+    stored = zarr.open(
+        str(tmp_path / "in.zarr"), mode="w", shape=image.shape, chunks=chunks, dtype=bool, **options
+    )
+    stored[:] = image
+    done = run("apply", tmp_path / "in.zarr", tmp_path / "out.zarr", "--table", "erode", "--iterations", "2")
+    assert done.returncode == 0, done.stderr
+    written = zarr.open(str(tmp_path / "out.zarr"), mode="r")
+    assert (written.chunks, written.order) == (chunks, options.get("order", "C"))
+    np.testing.assert_array_equal(written[:], nbrmapc.apply(image, "erode", 2))

@@ -1,0 +1,415 @@
+"""Passes from one Zarr array to another, every chunk a task of its own that reads it once.
+
+Every chunk of the result equals the same part of the whole-image NumPy
+result, bit for bit. A task reads its chunk into a frame as wide as the
+passes it runs, a small task cuts the bands along the chunk's sides from
+it, and a third fills the frame with its neighbours' bands (or the
+outside's value at the image's edge), runs the passes and writes the chunk.
+So each chunk is decompressed once and compressed once per exchange of
+margins, and memory holds the chunks at work and the bands, never a whole
+row of chunks.
+
+An array with more than two axes is a stack of 2-d images in its last two
+axes, each an image of its own. Any numeric dtype counts non-zero as set,
+or a value from `level` on. Importing this module needs dask (not
+dask.array) and zarr's arrays as arguments.
+"""
+
+import math
+import uuid
+
+import dask
+import numpy as np
+
+from ._apply import _check_iterations, _logical_tables
+from ._chunk_passes import _MARGIN_FRACTION, _MAX_STABLE_PASSES, _framed_passes, _until_stable
+from ._lookup import _as_table
+from ._switches import switch
+
+__all__ = ["ChunkError", "store_passes", "store_rounds", "store_until_stable"]
+
+
+class ChunkError(ValueError):
+    """A chunk of the input that cannot be read: missing from a store without a fill value, or damaged."""
+
+
+def _grid(array):
+    """The number of chunks along each axis."""
+    return tuple(math.ceil(size / chunk) if size else 0 for size, chunk in zip(array.shape, array.chunks))
+
+
+def _selection(array, index):
+    return tuple(
+        slice(at * chunk, min((at + 1) * chunk, size))
+        for at, chunk, size in zip(index, array.chunks, array.shape)
+    )
+
+
+def _chunk_key(array, index):
+    """The chunk's key in its store, as its file is named ('2.3', or '2/3' with nested keys)."""
+    separator = getattr(array, "_dimension_separator", None) or "."
+    return separator.join(map(str, index))
+
+
+def _read_chunk(source, index, chunks, margin, border, level):
+    """The chunk of `source` at `index` as bool, framed by `margin` pixels of the outside on its last two axes.
+
+    `chunks` is the grid the tasks share (the target's); a chunk missing from a
+    store without a fill value, or one that cannot be decoded, raises
+    `ChunkError` naming its key rather than giving pixels that depend on memory.
+    """
+    selection = tuple(
+        slice(at * chunk, min((at + 1) * chunk, size)) for at, chunk, size in zip(index, chunks, source.shape)
+    )
+    key = _chunk_key(source, index)
+    stored = source._chunk_key(index) if hasattr(source, "_chunk_key") else key  # with the array's path
+    if source.fill_value is None and chunks == source.chunks and stored not in source.chunk_store:
+        raise ChunkError(f"chunk {key} is missing, and the store has no fill value to read it as")
+    lead = tuple(part.stop - part.start for part in selection[:-2])
+    height, width = (part.stop - part.start for part in selection[-2:])
+    work = np.full((*lead, height + 2 * margin, width + 2 * margin), bool(border))
+    inside = work[..., margin : margin + height, margin : margin + width]
+    try:
+        # Read whole and then copied in: zarr fills a strided `out` far more slowly. Zeros first,
+        # so a chunk missing from a store without a fill value is never memory's old contents.
+        block = np.zeros(inside.shape, dtype=source.dtype)
+        source.get_basic_selection(selection, out=block)
+    except MemoryError:
+        raise
+    except Exception as failure:  # each codec fails in its own way (blosc: RuntimeError, zlib: zlib.error)
+        raise ChunkError(
+            f"chunk {key} is damaged ({_reason(failure)}): remove it or write it again"
+        ) from None
+    if source.dtype == np.bool_:
+        inside[...] = block
+    elif level is None:
+        np.not_equal(block, 0, out=inside)
+    else:
+        np.greater_equal(block, level, out=inside)
+    return work
+
+
+def _reason(failure):
+    if isinstance(failure, OSError) and failure.strerror:
+        return failure.strerror.lower()
+    return "its file cannot be decoded: corrupt, truncated or empty"
+
+
+def _bands(work, margin):
+    """The `margin`-wide bands along the framed chunk's four sides, each the whole side long."""
+    inside = work[..., margin : work.shape[-2] - margin, margin : work.shape[-1] - margin]
+    return {
+        "top": inside[..., :margin, :].copy(),
+        "bottom": inside[..., -margin:, :].copy(),
+        "left": inside[..., :, :margin].copy(),
+        "right": inside[..., :, -margin:].copy(),
+    }
+
+
+def _fill_margin(work, margin, neighbours):
+    """Copies each neighbour's facing band (`neighbours`, by offset) into the frame of `work`."""
+    height, width = work.shape[-2] - 2 * margin, work.shape[-1] - 2 * margin
+    side = {-1: slice(0, margin), 0: slice(margin, margin + height), 1: slice(margin + height, None)}
+    across = {-1: slice(0, margin), 0: slice(margin, margin + width), 1: slice(margin + width, None)}
+    for (down, right), bands in neighbours.items():
+        band = bands["bottom" if down == -1 else "top"] if down else bands["right" if right == -1 else "left"]
+        if down and right:
+            band = band[..., -margin:] if right == -1 else band[..., :margin]
+        # A last chunk thinner than the margin gives less; beyond it lies the outside.
+        work[..., side[down], across[right]][..., : band.shape[-2], : band.shape[-1]] = band
+
+
+def _same(first, second, block=1 << 18):
+    """Whether two arrays of one shape and C order hold the same pixels; stops at the first difference."""
+    first, second = first.reshape(-1), second.reshape(-1)
+    return all(
+        np.array_equal(first[start : start + block], second[start : start + block])
+        for start in range(0, first.size, block)
+    )
+
+
+def _same_inside(first, second, margin, rows=64):
+    """Whether two framed chunks hold the same pixels `margin` in; stops at the first difference."""
+    stop = first.shape[0] - margin
+    columns = slice(margin, first.shape[1] - margin)
+    return all(
+        np.array_equal(
+            first[row : min(row + rows, stop), columns], second[row : min(row + rows, stop), columns]
+        )
+        for row in range(margin, stop)[::rows]
+    )
+
+
+def _passes_with_changes(work, pad, tables, border, margin, per_round):
+    """The passes in rounds of `per_round` tables, and after each round a count that grows
+    whenever the chunk (`margin` in) changed: equal counts, the same chunk.
+
+    Once a round leaves the whole frame as it was, the rounds after it would too, so they are not run.
+    """
+    (top, bottom), (left, right) = pad
+    counts, changes = [0], 0
+    rounds = len(tables) // per_round
+    for done in range(rounds):
+        following, _ = _framed_passes(work, pad, tables[:per_round], border, 0, keep_view=True)
+        # The call gives the whole frame; its outside's rows and columns go back to the outside's value.
+        following[:top] = border
+        following[following.shape[0] - bottom :] = border
+        following[:, :left] = border
+        following[:, following.shape[1] - right :] = border
+        if _same(following, work):
+            counts += [changes] * (rounds - done)
+            break
+        changes += not _same_inside(following, work, margin)
+        counts.append(changes)
+        work = following
+    return work[margin : work.shape[0] - margin, margin : work.shape[1] - margin], counts
+
+
+def _run_chunk(target, index, work, tables, border, margin, offsets, bands, digests, changes=False):
+    """Frames the chunk read by `_read_chunk` with its neighbours' bands, runs the passes and writes it.
+
+    Returns, with `digests` (tables per round), the chunk's digests before and after each round,
+    or with `changes` counts of its changes instead, which tell a stop but not a cycle.
+    """
+    _fill_margin(work, margin, dict(zip(offsets, bands)))
+    selection = _selection(target, index)
+    rows, cols = selection[-2:]
+    # The frame's rows and columns that lie outside the image.
+    pad = [
+        (max(0, margin - rows.start), max(0, rows.stop + margin - target.shape[-2])),
+        (max(0, margin - cols.start), max(0, cols.stop + margin - target.shape[-1])),
+    ]
+
+    def passes(image):
+        if changes:
+            return _passes_with_changes(image, pad, tables, border, margin, digests)
+        return _framed_passes(image, pad, tables, border, margin, digests, keep_view=True)
+
+    if work.ndim == 2:
+        chunk, found = passes(work)
+        target[selection] = np.ascontiguousarray(chunk)  # zarr copies a strided chunk more slowly
+        return found
+    lead = work.shape[:-2]
+    chunk = np.empty((*lead, rows.stop - rows.start, cols.stop - cols.start), dtype=tables[-1].dtype)
+    per_image = []
+    for image in np.ndindex(*lead):
+        chunk[image], found = passes(work[image])
+        per_image.append(found)
+    target[selection] = chunk
+    # The stack's state after a round is the states of all its images after it.
+    return list(zip(*per_image)) if digests else None
+
+
+def _copy_chunk(target, index, work):
+    target[_selection(target, index)] = work
+
+
+def store_passes(
+    source,
+    target,
+    lut,
+    iterations=1,
+    *,
+    border=False,
+    lookup=False,
+    level=None,
+    _digests=False,
+    _changes=False,
+):
+    """The tasks that run passes from one chunked store to another, every chunk on its own.
+
+    Parameters
+    ----------
+    source, target : zarr.Array
+        Arrays of one shape, 2-d or a stack of 2-d images in the last two
+        axes; the tasks write `target` in its own chunks, so two tasks never
+        write the same chunk. Every chunk of `target` that is not the last
+        along one of the last two axes must be at least as wide as the margin.
+    lut : array_like, str or sequence
+        As for `nbrmapc.apply`; with ``lookup=True``, any one table as for `nbrmapc.lookup`.
+    iterations : int, optional
+        Rounds of the tables, all run in one read of each chunk.
+    border : bool, optional
+        False (the default): outside the whole image counts as clear; True, as set.
+    level : number, optional
+        For a numeric `source`, the value from which a pixel is set; default: any non-zero value.
+
+    Returns
+    -------
+    list of dask.delayed.Delayed
+        One task per chunk of `target`; compute them on any scheduler. Each
+        raises `ChunkError` for a chunk of `source` it cannot read.
+    """
+    border = switch(border, "border")
+    if source.ndim < 2 or source.shape != target.shape:
+        raise ValueError(
+            f"source and target must be arrays of one shape and 2 axes or more, not {source.shape} and {target.shape}"
+        )
+    if lookup:
+        tables = [_as_table(lut)]
+    else:
+        _check_iterations(iterations)
+        tables = _logical_tables(lut) * iterations
+    margin = len(tables)
+    grid = _grid(target)
+    if any(chunk < margin for chunk, count in zip(target.chunks[-2:], grid[-2:]) if count > 1):
+        raise ValueError(
+            f"chunks of {target.chunks[-2]} by {target.chunks[-1]} are thinner than the {margin} passes' margin; "
+            "run fewer passes at a time or use chunks at least that wide"
+        )
+    chunks = tuple(target.chunks)
+    per_round = len(tables) // iterations if _digests or _changes else 0
+    return _graph(source, target, tuple(tables), bool(border), margin, chunks, level, per_round, _changes)
+
+
+def _graph(source, target, tables, border, margin, chunks, level, per_round, changes):
+    """The tasks of `store_passes` as one graph (dask.delayed calls cost more than the work of
+    a small chunk): per chunk a read, the bands cut from it, and the run that writes it."""
+    from dask.delayed import Delayed
+    from dask.highlevelgraph import HighLevelGraph
+
+    token = uuid.uuid4().hex
+    read, cut, run = f"read-chunk-{token}", f"chunk-bands-{token}", f"run-chunk-{token}"
+    indices = list(np.ndindex(*_grid(target)))
+    graph = {}
+    for index in indices:
+        graph[(read, *index)] = (_read_chunk, source, index, chunks, margin, border, level)
+        if not margin:
+            graph[(run, *index)] = (_copy_chunk, target, index, (read, *index))
+            continue
+        graph[(cut, *index)] = (_bands, (read, *index), margin)
+    for index in indices if margin else ():
+        *lead, row, col = index
+        offsets = [
+            (down, right)
+            for down in (-1, 0, 1)
+            for right in (-1, 0, 1)
+            if (down or right) and (cut, *lead, row + down, col + right) in graph
+        ]
+        # Keys in a list are replaced by their results; a dict's values would not be.
+        bands = [(cut, *lead, row + down, col + right) for down, right in offsets]
+        graph[(run, *index)] = (
+            _run_chunk,
+            target,
+            index,
+            (read, *index),
+            tables,
+            border,
+            margin,
+            tuple(offsets),
+            bands,
+            per_round,
+            changes,
+        )
+    layers = HighLevelGraph.from_collections(run, graph)
+    return [Delayed((run, *index), layers, layer=run) for index in indices]
+
+
+def _stable_rounds(chunks, tables_per_round):
+    """Rounds per exchange until stable: about 1/32 of the thinnest chunk side in passes, at most 64."""
+    passes = min(_MAX_STABLE_PASSES, max(1, min(chunks) // _MARGIN_FRACTION))
+    return max(1, passes // tables_per_round)
+
+
+def store_rounds(
+    source,
+    new_store,
+    lut,
+    iterations=None,
+    *,
+    border=False,
+    rounds_per_exchange=None,
+    compute=None,
+    level=None,
+):
+    """Rounds from store to store, `iterations` of them or (None) until stable, stopping once stable.
+
+    Parameters
+    ----------
+    source : zarr.Array
+        The image, or a stack of them in the last two axes.
+    new_store : callable
+        ``new_store()`` gives an empty bool array of the source's shape and
+        chunks for one exchange's result; the one before it may then go.
+    lut, border, level
+        As for `store_passes`.
+    iterations : int or None
+        Rounds to run at most; None until a whole round changes nothing.
+    rounds_per_exchange : int, optional
+        Rounds each chunk runs per read; every chunk but the last along each
+        of the last two axes must be at least that many passes wide. Default:
+        for a number, as many as the chunks are wide; for None, about 1/32
+        of the thinnest chunk side in passes.
+    compute : callable, optional
+        ``compute(tasks, first_round, rounds)`` runs one exchange's tasks and
+        returns their results; default `dask.compute`.
+
+    Returns
+    -------
+    (zarr.Array, int, bool)
+        The store that holds the result (`source` itself for no rounds), the
+        rounds that changed it, and whether it is stable.
+
+    Raises
+    ------
+    CycleError
+        With None, if the image cycles without ever becoming stable.
+    """
+    border = switch(border, "border")
+    tables = _logical_tables(lut)
+    if iterations is not None:
+        _check_iterations(iterations)
+    compute = compute or (lambda tasks, first, rounds: dask.compute(*tasks))
+    thinnest = min(source.chunks[-2:])
+    if rounds_per_exchange is None:
+        each = (
+            max(1, thinnest // len(tables))
+            if iterations is not None
+            else _stable_rounds(source.chunks[-2:], len(tables))
+        )
+    else:
+        each = rounds_per_exchange
+    if math.prod(source.shape) == 0 or iterations == 0:
+        return source, 0, iterations != 0
+    if iterations == 1:
+        # One round cannot stop early (a stop is known only from the round after it), so no digests.
+        target = new_store()
+        compute(store_passes(source, target, tables, 1, border=border, level=level), 1, 1)
+        return target, 1, False
+
+    def exchange(current, done):
+        rounds = each if iterations is None else min(each, iterations - done)
+        target = new_store()
+        # A fixed count of rounds needs only to see a round that changes nothing, not a cycle.
+        tasks = store_passes(
+            current,
+            target,
+            tables,
+            rounds,
+            border=border,
+            level=level,
+            _digests=iterations is None,
+            _changes=iterations is not None,
+        )
+        return target, list(compute(tasks, done + 1, rounds))
+
+    # Only the source may be numeric; every store after it is bool.
+    return _until_stable(source, tables, exchange, iterations)
+
+
+def store_until_stable(source, new_store, lut, *, border=False, passes_per_exchange=None, compute=None):
+    """Rounds from store to store until a whole round changes nothing, as `nbrmapc.dask.apply` with None.
+
+    Returns the store that holds the stable image (one of `new_store`'s, or
+    `source` for an empty image) and the rounds that changed it; see `store_rounds`.
+    """
+    border = switch(border, "border")
+    per_round = len(_logical_tables(lut))
+    rounds_each = None if passes_per_exchange is None else max(1, passes_per_exchange // per_round)
+    run = None if compute is None else (lambda tasks, first, rounds: compute(*tasks))
+    result, rounds, _ = store_rounds(
+        source, new_store, lut, None, border=border, rounds_per_exchange=rounds_each, compute=run
+    )
+    if result is source and math.prod(source.shape) == 0:
+        result = new_store()
+    return result, rounds

@@ -1,0 +1,290 @@
+"""The command line from store to store when things go wrong: bad stores, bad destinations, signals."""
+
+import json
+import os
+import resource
+import signal
+import socket
+import subprocess
+import sys
+import time
+
+import numpy as np
+import pytest
+
+import nbrmapc
+from command_line import run
+
+zarr = pytest.importorskip("zarr")
+pytest.importorskip("dask")
+
+
+@pytest.fixture
+def image(rng):
+    board = rng.random((45, 38)) < 0.55
+    board[5:30, 4:25] = True
+    return board
+
+
+def store(path, values, chunks=(16, 10), **options):
+    stored = zarr.open(str(path), mode="w", shape=values.shape, chunks=chunks, dtype=values.dtype, **options)
+    stored[:] = values
+    return path
+
+
+def command(*args):
+    """The command line as `run` starts it, for a process the test watches or limits itself."""
+    return [sys.executable, "-m", "nbrmapc", *map(str, args)]
+
+
+def temporaries(folder):
+    return sorted(name for name in os.listdir(folder) if name.startswith("."))
+
+
+@pytest.fixture
+def previous(tmp_path, image):
+    """An output store from an earlier run, which a failed run must leave as it was."""
+    return store(tmp_path / "out.zarr", ~image)
+
+
+def assert_left_as_it_was(tmp_path, previous, image):
+    np.testing.assert_array_equal(zarr.open(str(previous), mode="r")[:], ~image)
+    assert temporaries(tmp_path) == []
+
+
+def damage(path, key, content):
+    def change(folder):
+        with open(os.path.join(folder, key), "wb") as file:
+            file.write(content(open(os.path.join(folder, key), "rb").read()))
+
+    return change
+
+
+def rewrite_metadata(**changes):
+    def change(folder):
+        meta = json.loads(open(os.path.join(folder, ".zarray")).read())
+        meta.update(changes)
+        open(os.path.join(folder, ".zarray"), "w").write(json.dumps(meta))
+
+    return change
+
+
+def missing_chunk(folder):
+    os.unlink(os.path.join(folder, "1.2"))
+
+
+@pytest.mark.parametrize(
+    "change, fill_value, words",
+    [
+        (damage("in.zarr", "1.2", lambda data: b""), 0, "chunk 1.2 is damaged"),
+        (damage("in.zarr", "1.2", lambda data: data[: len(data) // 2]), 0, "chunk 1.2 is damaged"),
+        (damage("in.zarr", "1.2", lambda data: b"\x02\x01" + bytes(len(data))), 0, "chunk 1.2 is damaged"),
+        (missing_chunk, None, "chunk 1.2 is missing, and the store has no fill value"),
+        (rewrite_metadata(dtype="<x9"), 0, "cannot be decoded"),
+        (rewrite_metadata(chunks=[0, 10]), 0, "the chunks at least 1"),
+        (rewrite_metadata(chunks=[-1, 10]), 0, "the chunks at least 1"),
+        (rewrite_metadata(shape=[-45, 38]), 0, "must be whole numbers"),
+    ],
+    ids=[
+        "empty",
+        "truncated",
+        "corrupt",
+        "missing",
+        "dtype",
+        "zero-chunks",
+        "negative-chunks",
+        "negative-shape",
+    ],
+)
+@pytest.mark.parametrize("iterations", ["1", "3"])
+def test_a_bad_input_store_is_named_with_its_chunk(
+    tmp_path, image, previous, change, fill_value, words, iterations
+):
+    source = store(tmp_path / "in.zarr", image, fill_value=fill_value)
+    change(str(source))
+    done = run("apply", source, previous, "--table", "erode", "--iterations", iterations)
+    assert done.returncode == 1
+    assert (
+        done.stderr == f"nbrmapc: error: cannot read store {str(source)!r}: " + done.stderr.split(": ", 3)[3]
+    )
+    assert words in done.stderr and done.stderr.count("\n") == 1, done.stderr
+    assert_left_as_it_was(tmp_path, previous, image)
+
+
+def test_a_missing_chunk_with_a_fill_value_is_that_value(tmp_path, image):
+    source = store(tmp_path / "in.zarr", image, fill_value=1)
+    missing_chunk(str(source))
+    expected = image.copy()
+    expected[16:32, 20:30] = True
+    done = run("apply", source, tmp_path / "out.zarr", "--table", "erode")
+    assert done.returncode == 0, done.stderr
+    np.testing.assert_array_equal(
+        zarr.open(str(tmp_path / "out.zarr"), mode="r")[:], nbrmapc.apply(expected, "erode")
+    )
+
+
+def _file_size_limit(size):
+    # The process ignores SIGXFSZ (as Python does), so a write past the limit fails as on a full disk.
+    return lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+
+
+@pytest.mark.parametrize("iterations", ["1", "3"])
+def test_a_full_disk_says_what_could_not_be_written_and_leaves_nothing(tmp_path, rng, iterations):
+    noise = rng.random((256, 256)) < 0.5
+    source = store(tmp_path / "in.zarr", noise, (128, 128), compressor=None)  # 16 KiB chunk files
+    previous = store(tmp_path / "out.zarr", ~noise, (128, 128), compressor=None)
+    done = subprocess.run(
+        command("apply", source, previous, "--table", "erode", "--iterations", iterations),
+        capture_output=True,
+        text=True,
+        timeout=120,
+        preexec_fn=_file_size_limit(4096),
+        check=False,
+    )
+    assert done.returncode == 1
+    assert done.stderr == f"nbrmapc: error: cannot write {str(previous)!r}: file too large\n"
+    np.testing.assert_array_equal(zarr.open(str(previous), mode="r")[:], ~noise)
+    assert temporaries(tmp_path) == []
+
+
+def test_a_missing_destination_folder_is_named(tmp_path, image):
+    output = tmp_path / "nowhere" / "out.zarr"
+    done = run("apply", store(tmp_path / "in.zarr", image), output, "--table", "erode")
+    assert done.returncode == 1
+    assert done.stderr == f"nbrmapc: error: cannot write {str(output)!r}: no such file or directory\n"
+
+
+@pytest.mark.skipif(os.geteuid() == 0, reason="permissions do not bind root")
+def test_a_read_only_destination_folder_is_named(tmp_path, image):
+    source = store(tmp_path / "in.zarr", image)
+    (tmp_path / "locked").mkdir(mode=0o555)
+    output = tmp_path / "locked" / "out.zarr"
+    done = run("apply", source, output, "--table", "erode")
+    assert done.stderr == f"nbrmapc: error: cannot write {str(output)!r}: permission denied\n"
+
+
+@pytest.mark.parametrize("setting", ["abc", "0", "-2", "1.5"])
+def test_a_bad_worker_count_is_named_with_its_value(tmp_path, image, setting, monkeypatch):
+    monkeypatch.setenv("DASK_NUM_WORKERS", setting)
+    done = run("apply", store(tmp_path / "in.zarr", image), tmp_path / "out.zarr", "--table", "erode")
+    assert done.returncode == 1
+    assert f"DASK_NUM_WORKERS is {setting!r}" in done.stderr and done.stderr.count("\n") == 1
+    assert not (tmp_path / "out.zarr").exists() and temporaries(tmp_path) == []
+
+
+def _closed_port():
+    with socket.socket() as listener:
+        listener.bind(("127.0.0.1", 0))
+        return listener.getsockname()[1]
+
+
+@pytest.mark.parametrize("how", ["option", "environment"])
+def test_a_scheduler_that_refuses_is_named_at_once(tmp_path, image, how, monkeypatch):
+    address = f"tcp://127.0.0.1:{_closed_port()}"
+    options = ["--scheduler", address] if how == "option" else []
+    if how == "environment":
+        monkeypatch.setenv("DASK_SCHEDULER_ADDRESS", address)
+    done = run(
+        "apply", store(tmp_path / "in.zarr", image), tmp_path / "out.zarr", "--table", "erode", *options
+    )
+    assert done.returncode == 1
+    assert done.stderr.startswith(
+        f"nbrmapc: error: cannot reach the dask scheduler at {address} ("
+    ), done.stderr
+    assert "unexpected" not in done.stderr and done.stderr.count("\n") == 1
+    assert not (tmp_path / "out.zarr").exists() and temporaries(tmp_path) == []
+
+
+def _dead_pid():
+    child = subprocess.Popen([sys.executable, "-c", "pass"])
+    child.wait()
+    return child.pid
+
+
+def test_a_later_run_removes_the_temporaries_of_killed_runs_only(tmp_path, image):
+    stale = tmp_path / f".out.zarr.{_dead_pid()}.abc123.part"
+    running = tmp_path / f".out.zarr.{os.getpid()}.def456.part"
+    other = tmp_path / f".other.zarr.{_dead_pid()}.ghi789.part"
+    for folder in (stale, running, other):
+        (folder / "0.zarr").mkdir(parents=True)
+        (folder / "0.zarr" / "0.0").write_bytes(b"chunk")
+    done = run("apply", store(tmp_path / "in.zarr", image), tmp_path / "out.zarr", "--table", "erode")
+    assert done.returncode == 0, done.stderr
+    assert temporaries(tmp_path) == sorted([running.name, other.name])
+
+
+def _wait_for(condition, process):
+    """Polls until `condition()` holds; the process must still be running then."""
+    while not condition():
+        assert process.poll() is None, process.communicate()
+        time.sleep(0.001)
+    return True
+
+
+def _chunk_written(folder):
+    def found():
+        for entry in os.listdir(folder):
+            if entry.endswith(".part"):
+                for root, _, names in os.walk(os.path.join(folder, entry)):
+                    if any(not name.startswith(".") for name in names):
+                        return True
+        return False
+
+    return found
+
+
+@pytest.mark.parametrize("attempt", range(3))
+@pytest.mark.parametrize("signal_number", [signal.SIGINT, signal.SIGTERM], ids=lambda s: s.name)
+def test_a_signal_while_chunks_are_written_leaves_nothing_behind(tmp_path, rng, signal_number, attempt):
+    # Enough chunks and passes that the run is still writing when the signal comes.
+    board = rng.random((2048, 2048)) < 0.5
+    source = store(tmp_path / "in.zarr", board, (128, 128))
+    previous = store(tmp_path / "out.zarr", board[:64, :64], (32, 32))
+    args = command("apply", source, previous, "--table", "erode", "--iterations", "100")
+    with subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) as process:
+        _wait_for(_chunk_written(str(tmp_path)), process)
+        process.send_signal(signal_number)
+        _, stderr = process.communicate(timeout=120)
+    assert process.returncode == -signal_number, stderr
+    assert stderr == f"nbrmapc: error: stopped by {signal_number.name}\n"
+    assert temporaries(tmp_path) == []
+    np.testing.assert_array_equal(zarr.open(str(previous), mode="r")[:], board[:64, :64])
+
+
+def test_a_signal_while_the_old_output_is_removed_leaves_nothing_behind(tmp_path, image):
+    # An old output of many chunk files takes a while to remove once the new one is in place.
+    old = tmp_path / "out.zarr"
+    old.mkdir()
+    (old / ".zarray").write_text(
+        json.dumps(
+            {
+                "zarr_format": 2,
+                "shape": [150, 100],
+                "chunks": [1, 1],
+                "dtype": "|b1",
+                "compressor": None,
+                "fill_value": 0,
+                "filters": None,
+                "order": "C",
+            }
+        )
+    )
+    for row in range(150):
+        for col in range(100):
+            (old / f"{row}.{col}").write_bytes(b"\x01")
+    source = store(tmp_path / "in.zarr", image)
+    args = command("apply", source, old, "--table", "erode")
+    with subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) as process:
+        _wait_for(lambda: '"chunks": [\n        16' in _text(old / ".zarray"), process)
+        process.send_signal(signal.SIGTERM)
+        process.communicate(timeout=120)
+    assert process.returncode in (0, -signal.SIGTERM)
+    assert temporaries(tmp_path) == []
+    np.testing.assert_array_equal(zarr.open(str(old), mode="r")[:], nbrmapc.apply(image, "erode"))
+
+
+def _text(path):
+    try:
+        return path.read_text()
+    except OSError:
+        return ""

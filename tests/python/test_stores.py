@@ -1,0 +1,116 @@
+"""Passes from one Zarr array to another, chunk by chunk, against the whole-image NumPy results."""
+
+import numpy as np
+import pytest
+
+import nbrmapc
+
+dask = pytest.importorskip("dask")
+zarr = pytest.importorskip("zarr")
+
+import nbrmapc.stores as stores  # noqa: E402
+from oracle import lookup_oracle  # noqa: E402
+
+
+@pytest.fixture
+def image(rng):
+    """Blobs and noise, so erosions, thinning and pruning all have work for several passes."""
+    board = rng.random((23, 19)) < 0.45
+    board[3:15, 2:12] = True
+    board[16:22, 9:18] = True
+    return board
+
+
+def _stores(image, chunks):
+    source = zarr.array(image, chunks=chunks)
+    return source, lambda: zarr.zeros(image.shape, chunks=chunks, dtype=bool)
+
+
+@pytest.mark.parametrize("border", [False, True])
+@pytest.mark.parametrize(
+    "name, iterations",
+    [
+        ("life", 1),
+        ("erode", 3),
+        ("thin", 2),
+        ("prune", 4),
+        ("dilate", 6),
+        ("erode", 6),
+        ("life", 6),
+        ("thin", 3),
+        ("dilate", 0),
+    ],
+)
+@pytest.mark.parametrize("chunks", [(6, 6), (11, 6), (22, 18), (23, 19), (6, 19), (23, 6)], ids=str)
+def test_store_passes_equal_the_whole_image(image, chunks, name, iterations, border):
+    # Chunk sides that leave a last chunk thinner than the margin, and one pixel beyond it.
+    source, new_store = _stores(image, chunks)
+    target = new_store()
+    dask.compute(*stores.store_passes(source, target, name, iterations, border=border))
+    np.testing.assert_array_equal(target[:], nbrmapc.apply(image, name, iterations, border=border))
+
+
+@pytest.mark.parametrize("dtype", ["bool", "uint16"])
+@pytest.mark.parametrize("border", [False, True])
+def test_store_lookup_of_any_table(rng, image, dtype, border):
+    table = (rng.random(512) * 1000).astype(dtype)
+    source = zarr.array(image, chunks=(6, 5))
+    target = zarr.zeros(image.shape, chunks=(6, 5), dtype=dtype)
+    dask.compute(*stores.store_passes(source, target, table, border=border, lookup=True))
+    np.testing.assert_array_equal(target[:], lookup_oracle(image, table, outside=border))
+
+
+@pytest.mark.parametrize("border", [False, True])
+@pytest.mark.parametrize("name", ["erode", "dilate", "thin", "skeleton", "prune", "majority"])
+@pytest.mark.parametrize("chunks, per_exchange", [((5, 4), None), ((6, 7), 6), ((23, 2), 2)], ids=str)
+def test_store_until_stable_equals_the_whole_image(image, chunks, per_exchange, name, border):
+    source, new_store = _stores(image, chunks)
+    expected, rounds = nbrmapc.apply(image, name, None, border=border)
+    result, found = stores.store_until_stable(
+        source, new_store, name, border=border, passes_per_exchange=per_exchange
+    )
+    assert found == rounds
+    np.testing.assert_array_equal(result[:], expected)
+
+
+def test_store_until_stable_finds_a_cycle():
+    board = np.zeros((12, 12), dtype=bool)
+    board[6, 5:8] = True
+    source, new_store = _stores(board, (6, 6))
+    with pytest.raises(nbrmapc.CycleError) as found:
+        stores.store_until_stable(source, new_store, "life")
+    assert (found.value.first, found.value.period) == (0, 2)
+
+
+def test_store_passes_refuse_chunks_thinner_than_the_margin(image):
+    source, new_store = _stores(image, (2, 19))
+    with pytest.raises(ValueError, match="thinner than the 3 passes' margin"):
+        stores.store_passes(source, new_store(), "erode", 3)
+
+
+@pytest.mark.parametrize("border", [False, True])
+@pytest.mark.parametrize(
+    "name, iterations", [("erode", 12), ("dilate", 5), ("thin", 9), ("life", 7), ("prune", 30)]
+)
+@pytest.mark.parametrize("chunks", [(5, 4), (23, 6), (8, 19)], ids=str)
+def test_store_rounds_stop_where_the_whole_image_does(image, chunks, name, iterations, border):
+    made = []
+    expected = nbrmapc.apply(image, name, iterations, border=border, progress=made.append)
+    source, new_store = _stores(image, chunks)
+    result, rounds, stable = stores.store_rounds(source, new_store, name, iterations, border=border)
+    np.testing.assert_array_equal(result[:], expected)
+    # The image path stops after the first pass (or round) that changed nothing.
+    assert stable == (made[-1] < iterations or rounds < iterations)
+    if made[-1] < iterations:
+        assert rounds == made[-1] - 1
+
+
+def test_the_store_functions_are_still_found_where_they_were():
+    import nbrmapc.dask
+
+    assert (nbrmapc.dask.store_passes, nbrmapc.dask.store_until_stable) == (
+        stores.store_passes,
+        stores.store_until_stable,
+    )
+    with pytest.raises(AttributeError, match="no_such_name"):
+        nbrmapc.dask.no_such_name
