@@ -263,6 +263,20 @@ def test_a_picture_to_a_store_and_back(tmp_path, image):
     assert leftovers(tmp_path) == []
 
 
+
+def test_a_multi_page_picture_to_a_store_keeps_every_page(tmp_path, rng):
+    from PIL import Image
+
+    pages = rng.random((3, 20, 30)) < 0.6
+    first, *rest = (Image.fromarray(page.astype(np.uint8) * 255) for page in pages)
+    first.save(tmp_path / "stack.tif", save_all=True, append_images=rest)
+    done = run("apply", tmp_path / "stack.tif", tmp_path / "stack.zarr", "--table", "erode")
+    assert done.returncode == 0, done.stderr
+    # The store's stack runs along its first axis, each page an image in the last two.
+    np.testing.assert_array_equal(
+        zarr.open(str(tmp_path / "stack.zarr"), mode="r")[:], [nbrmapc.lookup(page, "erode") for page in pages]
+    )
+
 @pytest.mark.parametrize(
     "values, output, options, words",
     [
