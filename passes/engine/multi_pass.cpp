@@ -111,9 +111,15 @@ RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteSt
                      const std::function<void(std::size_t)>& progress) {
     checkRound(round);
     RunOutcome outcome;
-    if (image.rows == 0 || image.columns == 0 || image.planes == 0) return outcome;
     if (!untilStable && maxRounds == 0) {
         copyAsLogical(image, out);
+        return outcome;
+    }
+    if (image.rows == 0 || image.columns == 0 || image.planes == 0) {
+        // Nothing to change: the first round changes nothing.
+        outcome.rounds = 1;
+        outcome.stable = true;
+        if (progress) progress(1);
         return outcome;
     }
     std::size_t wide = 0, narrow = 0;  // 3-by-3 and 2-by-2 passes of a round
