@@ -28,6 +28,7 @@ import dask.array as da
 import numpy as np
 
 from ._apply import CycleError, _check_iterations, _logical_tables
+from ._fused import fused_rounds
 from ._lookup import _as_table, lookup_prepared
 
 __all__ = ["apply", "lookup", "store_passes", "store_until_stable"]
@@ -112,8 +113,30 @@ def _run_padded(block, pad, tables, border, margin, digests=0):
 def _framed_passes(work, pad, tables, border, margin, digests=0, keep_view=False):
     """`_run_padded` on a bool block that holds its frame of the outside already.
 
-    With `keep_view` the chunk is a view into the framed result, not a copy.
+    Logical tables run fused in cache on the block less its frame, the frame's sides being the
+    engine's outside; on the other sides the neighbours' margin is what the passes wear away.
+    Any other table runs as one lookup with the frame set back after it. With `keep_view` the
+    chunk is a view into the result, not a copy.
     """
+    (top, bottom), (left, right) = pad
+    if not all(table.dtype == np.bool_ and table.size in (16, 512) for table in tables):
+        return _framed_lookups(work, pad, tables, border, margin, digests, keep_view)
+    world = work[top : work.shape[0] - bottom, left : work.shape[1] - right]
+    inner = (
+        slice(margin - top, world.shape[0] - (margin - bottom)),
+        slice(margin - left, world.shape[1] - (margin - right)),
+    )
+    groups = [tables[start : start + digests] for start in range(0, len(tables), digests)] if digests else [tables]
+    found = [_digest(world[inner])] if digests else None
+    for group in groups:
+        world, _ = fused_rounds(world, group, 1, False, border, False)
+        if digests:
+            found.append(_digest(world[inner]))
+    return (world[inner] if keep_view else np.ascontiguousarray(world[inner])), found
+
+
+def _framed_lookups(work, pad, tables, border, margin, digests=0, keep_view=False):
+    """`_framed_passes` one plug-in call per table, for tables the engine does not take."""
     (top, bottom), (left, right) = pad
     inner = (slice(margin, work.shape[0] - margin), slice(margin, work.shape[1] - margin))
     found = [_digest(work[inner])] if digests else None
