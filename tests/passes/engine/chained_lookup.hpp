@@ -40,8 +40,8 @@ struct ChainedRun {
 };
 
 // Rounds of `tables` over every plane, each pass the plug-in's, stopping after the first round
-// that changes nothing (or after maxRounds unless untilStable); until stable, a state seen
-// before ends the run as a cycle. States are compared whole, not by digest.
+// that changes nothing or after maxRounds (no limit when zero and untilStable); until stable, a
+// state seen before ends the run as a cycle. States are compared whole, not by digest.
 inline ChainedRun chainedRounds(const Bytes& stack, std::uint64_t rows, std::uint64_t columns,
                                 std::uint64_t planes, const std::vector<Bytes>& tables,
                                 std::uint64_t maxRounds, bool untilStable, bool outsideSet) {
@@ -50,7 +50,7 @@ inline ChainedRun chainedRounds(const Bytes& stack, std::uint64_t rows, std::uin
     for (std::size_t i = 0; i < stack.size(); ++i) run.image[i] = stack[i] != 0;
     std::vector<Bytes> states{run.image};
     const std::uint64_t pixels = rows * columns;
-    while (untilStable || run.rounds < maxRounds) {
+    while ((untilStable && maxRounds == 0) || run.rounds < maxRounds) {
         Bytes next(run.image.size());
         for (std::uint64_t p = 0; p < planes; ++p) {
             Bytes plane(run.image.begin() + p * pixels, run.image.begin() + (p + 1) * pixels);
