@@ -45,14 +45,21 @@ std::size_t l2CacheBytes() {
 TileGrid makeTileGrid(std::size_t rows, std::size_t columns, std::size_t planes, std::size_t coreRows,
                       std::size_t coreColumns, std::size_t threads) {
     if (coreRows == 0 || coreColumns == 0) {
-        // Three tiles at a time (the pass's input and output and a round's start) in L2,
-        // a quarter of it each: 2 bits per byte of cache per tile.
-        coreColumns = 512;
-        coreRows = std::max(wordBits, l2CacheBytes() * 2 / coreColumns);
-        const std::size_t wanted = 2 * std::max<std::size_t>(threads, 1);
-        auto tiles = [&] { return planes * count(rows, coreRows) * count(columns, coreColumns); };
-        while (tiles() < wanted && coreColumns > 128) coreColumns /= 2;
-        while (tiles() < wanted && coreRows > 4 * wordBits) coreRows /= 2;
+        // Three tiles at a time (a pass's input and output and a round's start) in L2, a
+        // quarter of it each: 2 bits per byte of cache per tile. Whole columns where they fit
+        // at least 64 columns wide, so a tile streams long runs of memory.
+        const std::size_t budget = l2CacheBytes() * 2;
+        const std::size_t rowPieces = count(rows, budget / wordBits);
+        coreRows = (count(rows, rowPieces) + wordBits - 1) / wordBits * wordBits;
+        std::size_t columnPieces = count(columns, std::max<std::size_t>(8, budget / coreRows));
+        // Tiles in whole waves of the threads, while a wave is a large part of the work.
+        const std::size_t lanes = std::max<std::size_t>(threads, 1), perColumn = planes * rowPieces;
+        const std::size_t tiles = perColumn * columnPieces;
+        if (tiles < 8 * lanes) {
+            const std::size_t waves = count(tiles, lanes) * lanes;
+            columnPieces = std::min(count(waves, perColumn), std::max<std::size_t>(1, columns / 8));
+        }
+        coreColumns = count(columns, columnPieces);
     }
     return TileGrid{cut(rows, coreRows + wordBits - 1, wordBits), cut(columns, coreColumns, 1)};
 }

@@ -24,8 +24,8 @@ struct TileGrid {
 std::size_t l2CacheBytes();
 
 // Cuts a rows x columns plane into tiles of about `coreRows` x `coreColumns` (zero: chosen so
-// that three packed tiles fit in L2, made smaller while a stack of `planes` planes has fewer
-// than two tiles per thread).
+// that three packed tiles fit in L2, whole columns where they fit, and a stack of `planes`
+// planes cut into whole waves of `threads` tiles where that is fewer than eight waves).
 TileGrid makeTileGrid(std::size_t rows, std::size_t columns, std::size_t planes, std::size_t coreRows,
                       std::size_t coreColumns, std::size_t threads);
 
