@@ -6,6 +6,8 @@
 
 #include <hwy/highway.h>
 
+#include <type_traits>
+
 #include "kernels/pass_layout.hpp"
 #include "program/compiled_program.hpp"
 
@@ -16,17 +18,19 @@ namespace hn = hwy::HWY_NAMESPACE;
 using D = hn::ScalableTag<std::uint64_t>;
 using V = hn::Vec<D>;
 
-// The instructions as functors, so that one loop per operand count serves them all.
-// Bit by bit. Highway's IfVecThenElse is a bitwise select only where it is one
+// s ? yes : no, bit by bit. Highway's IfVecThenElse is a bitwise select only where it is one
 // ternary-logic instruction (AVX-512); elsewhere it reads whole lanes as masks.
-struct SelectOp {
-    HWY_INLINE V operator()(V s, V yes, V no) const {
-#if HWY_TARGET <= HWY_AVX3
-        return hn::IfVecThenElse(s, yes, no);
+HWY_INLINE V bitSelect(V s, V yes, V no) {
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+    return hn::IfVecThenElse(s, yes, no);
 #else
-        return hn::Or(hn::And(s, yes), hn::AndNot(s, no));
+    return hn::Or(hn::And(s, yes), hn::AndNot(s, no));
 #endif
-    }
+}
+
+// The instructions as functors, so that one loop per operand count serves them all.
+struct SelectOp {
+    HWY_INLINE V operator()(V s, V yes, V no) const { return bitSelect(s, yes, no); }
 };
 struct AndOp {
     HWY_INLINE V operator()(V a, V b) const { return hn::And(a, b); }
@@ -73,7 +77,37 @@ HWY_INLINE void ternary(Op op, std::uint64_t* out, const std::uint64_t* a, const
     }
 }
 
+struct Sum {
+    V sum;
+    V carry;
+};
+HWY_INLINE Sum halfAdder(V x, V y) { return {hn::Xor(x, y), hn::And(x, y)}; }
+// The carry is z where x and y differ, and x (equal to y) where they agree.
+HWY_INLINE Sum fullAdder(V x, V y, V z) {
+    const V partial = hn::Xor(x, y);
+    return {hn::Xor(partial, z), bitSelect(partial, z, x)};
+}
+
+// The count of set pixels among the nine as four bit planes, in registers, from
+// each column's two-bit sum of its three pixels (input slots 0, 3, 6: the low bits;
+// 2, 5, 8: the carries).
+void countNeighbourhood(std::uint64_t* const* slots, std::size_t words) {
+    const D d;
+    for (std::size_t i = 0; i < words; i += hn::Lanes(d)) {
+        const auto in = [&](unsigned k) { return hn::LoadU(d, slots[k] + i); };
+        const Sum ones = fullAdder(in(0), in(3), in(6));
+        const Sum twos = fullAdder(in(2), in(5), in(8));  // and ones.carry, of weight 2 as well
+        const Sum twosAndOnes = halfAdder(twos.sum, ones.carry);
+        const Sum fours = halfAdder(twos.carry, twosAndOnes.carry);
+        hn::StoreU(ones.sum, d, slots[Program::kCountSlots] + i);
+        hn::StoreU(twosAndOnes.sum, d, slots[Program::kCountSlots + 1] + i);
+        hn::StoreU(fours.sum, d, slots[Program::kCountSlots + 2] + i);
+        hn::StoreU(fours.carry, d, slots[Program::kCountSlots + 3] + i);
+    }
+}
+
 void runProgram(const Program& program, std::uint64_t* const* slots, std::size_t words) {
+    if (program.countsNeighbourhood) countNeighbourhood(slots, words);
     for (const Instruction& in : program.instructions) {
         std::uint64_t* out = slots[in.dest];
         const std::uint64_t* a = slots[in.a];
@@ -90,49 +124,86 @@ void runProgram(const Program& program, std::uint64_t* const* slots, std::size_t
     }
 }
 
+// Word i of a staged column from the column's word and the words above and below
+// it (the word shifted down a row, and up): those two, or the sum of all three.
+template <class W>
+HWY_INLINE void storeStaged(const PassLayout& layout, W above, W centre, W below, std::uint64_t* toCentre,
+                            std::uint64_t* toAbove, std::uint64_t* toBelow, std::size_t i) {
+    const D d;
+    if constexpr (std::is_same_v<W, V>) {
+        hn::StoreU(centre, d, toCentre + i);
+        if (layout.sumsColumns) {
+            const Sum sum = fullAdder(above, centre, below);
+            hn::StoreU(sum.sum, d, toAbove + i);
+            hn::StoreU(sum.carry, d, toBelow + i);
+            return;
+        }
+        if (layout.needAbove) hn::StoreU(above, d, toAbove + i);
+        if (layout.needBelow) hn::StoreU(below, d, toBelow + i);
+    } else {
+        toCentre[i] = centre;
+        toAbove[i] = layout.sumsColumns ? above ^ centre ^ below : above;
+        toBelow[i] = layout.sumsColumns ? (above & centre) | (below & (above ^ centre)) : below;
+    }
+}
+
+// Words [lo, hi) of the block of a column, where every word read lies in the
+// column and needs nothing filled in.
+void stagePlainWords(const PassLayout& layout, const std::uint64_t* p, std::uint64_t* centre,
+                     std::uint64_t* above, std::uint64_t* below, std::size_t lo, std::size_t hi) {
+    const D d;
+    const std::size_t n = hn::Lanes(d);
+    const auto one = [&](std::size_t i) {
+        const V v = hn::LoadU(d, p + i);
+        const V up = hn::Or(hn::ShiftLeft<1>(v), hn::ShiftRight<63>(hn::LoadU(d, p + i - 1)));
+        const V down = hn::Or(hn::ShiftRight<1>(v), hn::ShiftLeft<63>(hn::LoadU(d, p + i + 1)));
+        storeStaged(layout, up, v, down, centre, above, below, i);
+    };
+    if (hi < lo + n) {  // too few for a vector: word by word
+        for (std::size_t i = lo; i < hi; ++i) {
+            storeStaged(layout, p[i] << 1 | p[i - 1] >> 63, p[i], p[i] >> 1 | p[i + 1] << 63, centre, above,
+                        below, i);
+        }
+        return;
+    }
+    std::size_t i = lo;
+    for (; i + n <= hi; i += n) one(i);
+    if (i < hi) one(hi - n);  // the last vector overlaps the one before; both write the same words
+}
+
 // Staged columns first .. first + count - 1 of the block, from plane columns
-// column .. column + count - 1 (outside the plane where beyond it): the words, and
-// the words shifted by a row each way. Every window is written before any is read
-// back as vectors, which would wait for the stores that make it up.
+// column .. column + count - 1 (outside the plane where beyond it).
 void stageColumns(const PassLayout& layout, PassScratch& scratch, const RowBlock& block,
                   std::ptrdiff_t column, std::size_t first, std::size_t count, std::size_t columns) {
     const D d;
     for (std::size_t k = 0; k < count; ++k) {
         const std::ptrdiff_t x = column + static_cast<std::ptrdiff_t>(k);
-        scratch.sources[k] = x < 0 || static_cast<std::size_t>(x) >= columns
-                                 ? nullptr
-                                 : layout.columnWords(static_cast<std::size_t>(x), block,
-                                                      scratch.windows + k * (block.stride + 2));
-    }
-    for (std::size_t k = 0; k < count; ++k) {
         const std::size_t at = (first + k) * block.stride;
-        const std::uint64_t* p = scratch.sources[k];
-        if (p == nullptr) {
+        std::uint64_t* centre = scratch.centre + at;
+        std::uint64_t* above = scratch.above + at;
+        std::uint64_t* below = scratch.below + at;
+        if (x < 0 || static_cast<std::size_t>(x) >= columns) {
             const V fill = hn::Set(d, layout.fill);
             for (std::size_t i = 0; i < block.stride; i += hn::Lanes(d)) {
-                hn::StoreU(fill, d, scratch.centre + at + i);
-                hn::StoreU(fill, d, scratch.above + at + i);
-                hn::StoreU(fill, d, scratch.below + at + i);
+                hn::StoreU(fill, d, centre + i);
+                hn::StoreU(fill, d, above + i);
+                hn::StoreU(fill, d, below + i);
             }
             continue;
         }
-        for (std::size_t i = 0; i < block.stride; i += hn::Lanes(d)) {
-            hn::StoreU(hn::LoadU(d, p + i), d, scratch.centre + at + i);
-        }
-        if (layout.needAbove) {
-            for (std::size_t i = 0; i < block.stride; i += hn::Lanes(d)) {
-                const V v = hn::Or(hn::ShiftLeft<1>(hn::LoadU(d, p + i)),
-                                   hn::ShiftRight<63>(hn::LoadU(d, p + i - 1)));
-                hn::StoreU(v, d, scratch.above + at + i);
-            }
-        }
-        if (layout.needBelow) {
-            for (std::size_t i = 0; i < block.stride; i += hn::Lanes(d)) {
-                const V v = hn::Or(hn::ShiftRight<1>(hn::LoadU(d, p + i)),
-                                   hn::ShiftLeft<63>(hn::LoadU(d, p + i + 1)));
-                hn::StoreU(v, d, scratch.below + at + i);
-            }
-        }
+        const std::uint64_t* words = layout.columnWords(static_cast<std::size_t>(x));
+        const std::size_t lo = layout.plainFrom(block);
+        const std::size_t hi = std::max(lo, layout.plainTo(block));
+        stagePlainWords(layout, words + block.first, centre, above, below, lo, hi);
+        // The column's first and last words, with the outside beyond them.
+        const auto edge = [&](std::size_t i) {
+            const auto w = static_cast<std::ptrdiff_t>(block.first + i);
+            const std::uint64_t v = layout.wordAt(words, w);
+            storeStaged(layout, v << 1 | layout.wordAt(words, w - 1) >> 63, v,
+                        v >> 1 | layout.wordAt(words, w + 1) << 63, centre, above, below, i);
+        };
+        for (std::size_t i = 0; i < lo; ++i) edge(i);
+        for (std::size_t i = hi; i < block.words; ++i) edge(i);
     }
 }
 
@@ -186,6 +257,10 @@ HWY_EXPORT(RunPass);
 
 void runPackedPass(const TableProgram& program, const ConstPackedPlane& in, const PackedPlane& out,
                    bool outsideSet) {
+    if (in.rows == 0) {  // no rows, only padding: the kernel's edges would lie outside the plane
+        std::fill(out.words, out.words + out.columns * out.wordsPerColumn, std::uint64_t{0});
+        return;
+    }
     HWY_DYNAMIC_DISPATCH(RunPass)(program.compiled(), in, out, outsideSet);
 }
 

@@ -26,10 +26,8 @@ struct PassScratch {
     std::vector<std::uint64_t> storage;
     std::vector<std::uint64_t*> slots;
     std::uint64_t* centre;
-    std::uint64_t* above;                       // row r holds row r - 1 of the column
-    std::uint64_t* below;                       // row r holds row r + 1
-    std::uint64_t* windows;                     // columns' words with one more on each side, edges filled in
-    std::vector<const std::uint64_t*> sources;  // where each staged column's words are read
+    std::uint64_t* above;  // row r holds row r - 1 of the column, or the low bit of rows r - 1 + r + r + 1
+    std::uint64_t* below;  // row r holds row r + 1, or the carry of that sum
     std::uint64_t* output;
 
     // Points the input slots at staged columns 0, 1 and 2 (for a 2-by-2 table, 1 and 2).
@@ -62,6 +60,7 @@ public:
           threeByThree(threeByThree),
           needAbove(threeByThree && (program.usedInputs & 0b001001001) != 0),
           needBelow((program.usedInputs & (threeByThree ? 0b100100100 : 0b1010)) != 0),
+          sumsColumns(program.countsNeighbourhood),
           fill(outsideSet ? ~std::uint64_t{0} : 0),
           lastValid(in.rows % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << in.rows % 64) - 1),
           lanes_(lanes),
@@ -76,25 +75,24 @@ public:
         return std::max<std::size_t>(1, blockWords / block.stride);
     }
 
-    // The column's words from block.first - 1 to block.first + block.stride, each
-    // read as the plane's outside where it lies beyond the column: either straight
-    // from the plane, or copied into `window` with the edges filled in.
-    const std::uint64_t* columnWords(std::size_t column, const RowBlock& block, std::uint64_t* window) const {
-        const std::uint64_t* words = in_.words + column * in_.wordsPerColumn;
-        if (block.first >= 1 && block.first + block.stride + 2 <= rowWords) return words + block.first;
-        const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(block.first) - 1;
-        const std::ptrdiff_t to = from + static_cast<std::ptrdiff_t>(block.stride) + 2;
-        const std::ptrdiff_t end = static_cast<std::ptrdiff_t>(rowWords);
-        const std::ptrdiff_t lo = std::max<std::ptrdiff_t>(from, 0);
-        const std::ptrdiff_t hi = std::min(to, end);
-        std::fill(window, window + (lo - from), fill);
-        std::copy(words + lo, words + hi, window + (lo - from));
-        std::fill(window + (hi - from), window + (to - from), fill);
-        if (hi == end) {
-            std::uint64_t& last = window[end - 1 - from];
-            last = (last & lastValid) | (fill & ~lastValid);
-        }
-        return window + 1;
+    // Word w of a column as the pass reads it: the outside above the first row and
+    // below the last, padding bits included.
+    std::uint64_t wordAt(const std::uint64_t* words, std::ptrdiff_t w) const {
+        if (w < 0 || w >= static_cast<std::ptrdiff_t>(rowWords)) return fill;
+        if (static_cast<std::size_t>(w) + 1 < rowWords) return words[w];
+        return (words[w] & lastValid) | (fill & ~lastValid);
+    }
+    const std::uint64_t* columnWords(std::size_t column) const {
+        return in_.words + column * in_.wordsPerColumn;
+    }
+
+    // Words [lo, hi) of the block, relative to its first, read a word on each side
+    // that lies in the column and needs nothing filled in; the words before and after
+    // them need wordAt. Between hi and the block's stride, nothing is read or needed.
+    std::size_t plainFrom(const RowBlock& block) const { return block.first == 0 ? 1 : 0; }
+    std::size_t plainTo(const RowBlock& block) const {
+        // Word rowWords - 2 is the last that reads only plain words (its next word's first bit is a row).
+        return std::min(block.words, rowWords - 1 - std::min(rowWords - 1, block.first));
     }
 
     // The output is written in place where a block's stride is the plane's.
@@ -112,7 +110,7 @@ public:
     }
 
     std::size_t scratchWords(const Program& program) const {
-        return blockWords * (18 + program.temporaries) + 16;
+        return blockWords * (16 + program.temporaries) + 16;
     }
 
     const std::size_t rowWords;    // words that hold rows; any after them are padding
@@ -120,6 +118,9 @@ public:
     const bool threeByThree;
     const bool needAbove;  // the program reads a row above the pixel
     const bool needBelow;
+    // The staged rows above and below hold instead the sum of the column's three
+    // pixels at each row: its low bit and its carry.
+    const bool sumsColumns;
     const std::uint64_t fill;       // a word of the outside
     const std::uint64_t lastValid;  // the row bits of a column's last word
 
@@ -144,13 +145,12 @@ inline PassScratch& passScratch(const PassLayout& layout, const Program& program
     scratch.centre = take(3 * b);
     scratch.above = take(3 * b);
     scratch.below = take(3 * b);
-    scratch.windows = take(5 * b + 8);  // blockWords + 2 columns of stride + 2 words at most
-    scratch.sources.resize(b + 2);
     scratch.output = take(b);
     scratch.slots[Program::kZeroSlot] = take(b);
     scratch.slots[Program::kOnesSlot] = take(b);
     std::fill(scratch.slots[Program::kZeroSlot], scratch.slots[Program::kZeroSlot] + b, std::uint64_t{0});
     std::fill(scratch.slots[Program::kOnesSlot], scratch.slots[Program::kOnesSlot] + b, ~std::uint64_t{0});
+    for (std::uint16_t k = 0; k < 4; ++k) scratch.slots[Program::kCountSlots + k] = take(b);
     for (std::uint16_t t = 0; t < program.temporaries; ++t)
         scratch.slots[Program::kFirstTemporary + t] = take(b);
     return scratch;

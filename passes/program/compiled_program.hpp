@@ -11,7 +11,6 @@ namespace nbrmapc::passes {
 struct TableProgram::Compiled {
     std::size_t entryCount;  // 16 or 512
     Program program;
-    bool counting;  // the program adds up the neighbours
 };
 
 }  // namespace nbrmapc::passes

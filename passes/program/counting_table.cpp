@@ -1,10 +1,11 @@
-// Recognising counting tables and compiling them into bit-sliced adders.
+// Recognising counting tables, and their programs once the kernel has counted the set pixels.
 #include "program/counting_table.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bitset>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "program/decision_diagram.hpp"
 #include "program/program_builder.hpp"
@@ -13,33 +14,6 @@ namespace nbrmapc::passes {
 namespace {
 
 constexpr unsigned kCentre = 4;
-
-struct Sum {
-    Value sum;
-    Value carry;
-};
-
-Sum halfAdder(ProgramBuilder& b, Value x, Value y) { return {b.bitXor(x, y), b.bitAnd(x, y)}; }
-
-// The carry is z where x and y differ, and x (equal to y) where they agree.
-Sum fullAdder(ProgramBuilder& b, Value x, Value y, Value z) {
-    const Value partial = b.bitXor(x, y);
-    return {b.bitXor(partial, z), b.select(partial, z, x)};
-}
-
-// The count of the eight neighbours as bit planes of weights 1, 2, 4 and 8.
-std::array<Value, 4> neighbourCount(ProgramBuilder& b) {
-    const auto in = [](unsigned k) { return ProgramBuilder::input(k); };
-    const Sum left = fullAdder(b, in(0), in(1), in(2));
-    const Sum middle = fullAdder(b, in(3), in(5), in(6));
-    const Sum right = halfAdder(b, in(7), in(8));
-    const Sum ones = fullAdder(b, left.sum, middle.sum, right.sum);
-    // left.carry + middle.carry + right.carry + ones.carry, each of weight 2.
-    const Sum twos = fullAdder(b, left.carry, middle.carry, right.carry);
-    const Sum twosAndOnes = halfAdder(b, twos.sum, ones.carry);
-    const Sum fours = halfAdder(b, twos.carry, twosAndOnes.carry);
-    return {ones.sum, twosAndOnes.sum, fours.sum, fours.carry};
-}
 
 }  // namespace
 
@@ -54,17 +28,47 @@ std::optional<Program> countingProgram(const bool* entries) {
         if (known >= 0 && known != static_cast<int>(entries[i])) return std::nullopt;
         known = entries[i];
     }
-    // The table of the count planes (bits 0..3) and the centre (bit 4); counts
-    // above 8 cannot occur and take the value of 8.
-    TruthTable table{5, std::vector<std::uint8_t>(32)};
-    for (unsigned i = 0; i < 32; ++i) {
-        table.entries[i] = static_cast<std::uint8_t>(byCount[i >> 4][std::min(i & 15u, 8u)]);
+    // The table of the count of all nine pixels (bits 0..3) and the centre (bit 4),
+    // where some entries cannot occur: the centre set and a count of 0, or a count
+    // above 8 plus the centre. Those take the value of an entry that can occur and
+    // differs from them only in some bits, which lets the table ignore those bits;
+    // every choice of bits is tried, and the shortest diagram kept.
+    const auto occurs = [](unsigned i) {
+        const unsigned centre = i >> 4, all = i & 15u;
+        return all >= centre && all <= 8 + centre;
+    };
+    const auto value = [&](unsigned i) {
+        const unsigned centre = i >> 4;
+        return static_cast<std::uint8_t>(byCount[centre][std::clamp(i & 15u, centre, 8 + centre) - centre]);
+    };
+    DecisionDiagram best;
+    bool found = false;
+    std::vector<std::uint32_t> tried;
+    for (unsigned ignored = 0; ignored < 32; ++ignored) {
+        TruthTable table{5, std::vector<std::uint8_t>(32)};
+        std::uint32_t key = 0;
+        for (unsigned i = 0; i < 32; ++i) {
+            unsigned from = i;
+            for (unsigned bits = ignored; !occurs(from) && bits != 0; bits = (bits - 1) & ignored) {
+                from = i ^ bits;
+            }
+            table.entries[i] = value(occurs(from) ? from : i);
+            key |= std::uint32_t{table.entries[i]} << i;
+        }
+        if (std::find(tried.begin(), tried.end(), key) != tried.end()) continue;  // many choices fill alike
+        tried.push_back(key);
+        DecisionDiagram candidate = bestDiagram(table);
+        if (!found || candidate.cost() < best.cost()) best = std::move(candidate);
+        found = true;
     }
     ProgramBuilder builder;
-    const std::array<Value, 4> count = neighbourCount(builder);
-    const Value variables[5] = {count[0], count[1], count[2], count[3], ProgramBuilder::input(kCentre)};
-    const Value result = lowerDiagram(bestDiagram(table), builder, variables);
-    return builder.finish(result);
+    const Value variables[5] = {ProgramBuilder::countBit(0), ProgramBuilder::countBit(1),
+                                ProgramBuilder::countBit(2), ProgramBuilder::countBit(3),
+                                ProgramBuilder::input(kCentre)};
+    Program program = builder.finish(lowerDiagram(best, builder, variables));
+    program.countsNeighbourhood = true;
+    program.usedInputs |= 0b111111111;  // the count reads every pixel
+    return program;
 }
 
 }  // namespace nbrmapc::passes

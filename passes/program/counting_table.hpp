@@ -7,9 +7,9 @@
 
 namespace nbrmapc::passes {
 
-// For such a 3-by-3 table (life, majority, erosion, ...), a program that adds the
-// eight neighbour words into four bit planes with full and half adders and then
-// evaluates the table on those planes and the centre; for any other table, nothing.
+// For such a 3-by-3 table (life, majority, erosion, ...), a program of the table as a
+// function of the centre and of the count of set pixels among all nine, whose four
+// bit planes the kernel adds up with full and half adders; for any other table, nothing.
 std::optional<Program> countingProgram(const bool* entries);
 
 }  // namespace nbrmapc::passes

@@ -11,33 +11,37 @@ namespace {
 
 using Order = std::array<std::uint8_t, kMaxVariables>;
 
-// Finds a node by its level and children; open addressing over a table that
-// outgrows the largest diagram of nine variables.
+// The nodes made so far, by level and children: open addressing over a table of
+// four times as many places as a diagram of its variables can have nodes. Emptied
+// in constant time, since one search builds a diagram for every order it tries.
 class UniqueTable {
 public:
-    UniqueTable() : keys_(kSize, kEmpty), ids_(kSize) {}
+    explicit UniqueTable(unsigned variables)
+        : bits_(variables + 2),
+          keys_(std::size_t{1} << bits_),
+          ids_(keys_.size()),
+          epochs_(keys_.size(), 0) {}
 
-    std::uint16_t* find(std::uint64_t key) {
-        std::size_t h = (key * 0x9e3779b97f4a7c15ull) >> (64 - kBits);
-        while (keys_[h] != kEmpty && keys_[h] != key) h = (h + 1) & (kSize - 1);
-        if (keys_[h] == kEmpty) {
-            keys_[h] = key;
-            return nullptr;
-        }
-        return &ids_[h];
-    }
-    void insertedAt(std::uint64_t key, std::uint16_t id) {
-        std::size_t h = (key * 0x9e3779b97f4a7c15ull) >> (64 - kBits);
-        while (keys_[h] != key) h = (h + 1) & (kSize - 1);
+    void clear() { ++epoch_; }
+
+    // The node's id if it is known, otherwise `id`, which it is from now on.
+    std::uint16_t findOrAdd(std::uint64_t key, std::uint16_t id) {
+        const std::size_t mask = keys_.size() - 1;
+        std::size_t h = (key * 0x9e3779b97f4a7c15ull) >> (64 - bits_);
+        while (epochs_[h] == epoch_ && keys_[h] != key) h = (h + 1) & mask;
+        if (epochs_[h] == epoch_) return ids_[h];
+        epochs_[h] = epoch_;
+        keys_[h] = key;
         ids_[h] = id;
+        return id;
     }
 
 private:
-    static constexpr unsigned kBits = 11;
-    static constexpr std::size_t kSize = std::size_t{1} << kBits;
-    static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+    unsigned bits_;
     std::vector<std::uint64_t> keys_;
     std::vector<std::uint16_t> ids_;
+    std::vector<std::uint32_t> epochs_;
+    std::uint32_t epoch_ = 1;
 };
 
 bool isPlainVariable(const DecisionDiagram::Node& node) {
@@ -58,7 +62,9 @@ unsigned DecisionDiagram::cost() const {
     return count;
 }
 
-DecisionDiagram buildDiagram(const TruthTable& table, const Order& order) {
+namespace {
+
+DecisionDiagram buildDiagram(const TruthTable& table, const Order& order, UniqueTable& unique) {
     const unsigned n = table.variables;
     const std::size_t size = std::size_t{1} << n;
     // Entry j of `level` is the subfunction where the variables read so far take the
@@ -72,7 +78,7 @@ DecisionDiagram buildDiagram(const TruthTable& table, const Order& order) {
     DecisionDiagram diagram;
     diagram.order = order;
     diagram.nodes.resize(2, {0, 0, 0});
-    UniqueTable unique;
+    unique.clear();
     for (unsigned k = n; k-- > 0;) {
         const std::size_t half = level.size() / 2;
         for (std::size_t m = 0; m < half; ++m) {
@@ -82,15 +88,9 @@ DecisionDiagram buildDiagram(const TruthTable& table, const Order& order) {
                 level[m] = low;
                 continue;
             }
-            const std::uint64_t key = std::uint64_t{k} << 32 | std::uint64_t{low} << 16 | high;
-            if (const std::uint16_t* id = unique.find(key)) {
-                level[m] = *id;
-                continue;
-            }
-            const auto id = static_cast<std::uint16_t>(diagram.nodes.size());
-            diagram.nodes.push_back({order[k], low, high});
-            unique.insertedAt(key, id);
-            level[m] = id;
+            const auto next = static_cast<std::uint16_t>(diagram.nodes.size());
+            level[m] = unique.findOrAdd(std::uint64_t{k} << 32 | std::uint64_t{low} << 16 | high, next);
+            if (level[m] == next) diagram.nodes.push_back({order[k], low, high});
         }
         level.resize(half);
     }
@@ -98,11 +98,19 @@ DecisionDiagram buildDiagram(const TruthTable& table, const Order& order) {
     return diagram;
 }
 
+}  // namespace
+
+DecisionDiagram buildDiagram(const TruthTable& table, const Order& order) {
+    UniqueTable unique(table.variables);
+    return buildDiagram(table, order, unique);
+}
+
 DecisionDiagram bestDiagram(const TruthTable& table) {
     const unsigned n = table.variables;
-    DecisionDiagram best = buildDiagram(table, identityOrder(n));
+    UniqueTable unique(n);
+    DecisionDiagram best = buildDiagram(table, identityOrder(n), unique);
     auto consider = [&](const Order& order) {
-        DecisionDiagram candidate = buildDiagram(table, order);
+        DecisionDiagram candidate = buildDiagram(table, order, unique);
         if (candidate.cost() >= best.cost()) return false;
         best = std::move(candidate);
         return true;

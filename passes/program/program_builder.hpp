@@ -16,6 +16,8 @@ public:
     static Value input(unsigned k) { return k; }
     static Value zero() { return Program::kZeroSlot; }
     static Value ones() { return Program::kOnesSlot; }
+    // Bit k of the count of set neighbours, which the kernel computes before the program.
+    static Value countBit(unsigned k) { return Program::kCountSlots + k; }
 
     Value select(Value s, Value yes, Value no) { return emit(Opcode::select, s, yes, no); }
     Value bitAnd(Value a, Value b) { return emit(Opcode::andOp, a, b); }

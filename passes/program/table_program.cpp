@@ -1,5 +1,5 @@
-// Compiling a logical table into the shortest program found: its decision diagram, or adders for a counting
-// table.
+// Compiling a logical table into the shorter of two programs: its decision diagram, or what is left of it
+// once the kernel has counted.
 #include <stdexcept>
 #include <utility>
 
@@ -24,18 +24,19 @@ TableProgram TableProgram::compile(const bool* entries, std::size_t count) {
     auto compiled = std::make_unique<Compiled>();
     compiled->entryCount = count;
     compiled->program = builder.finish(lowerDiagram(bestDiagram(table), builder, inputs));
-    compiled->counting = false;
     if (count == 512) {
+        // The count runs in registers; measured side by side, it costs about as much
+        // as six stored instructions.
         std::optional<Program> adders = countingProgram(entries);
-        if (adders && adders->instructions.size() < compiled->program.instructions.size()) {
+        if (adders && adders->instructions.size() + Program::kCountOperations / 2 <
+                          compiled->program.instructions.size()) {
             compiled->program = std::move(*adders);
-            compiled->counting = true;
         }
     }
     return TableProgram(std::move(compiled));
 }
 
 std::size_t TableProgram::entryCount() const { return compiled_->entryCount; }
-std::size_t TableProgram::operationCount() const { return compiled_->program.instructions.size(); }
+std::size_t TableProgram::operationCount() const { return compiled_->program.operationCount(); }
 
 }  // namespace nbrmapc::passes

@@ -1,6 +1,7 @@
 // Test support: logical tables with a structure the compiler may treat apart, and random ones.
 #pragma once
 
+#include <algorithm>
 #include <bitset>
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "nbrmapc_passes/packed_pass.hpp"
+#include "support/named_tables.hpp"
 #include "support/random_tables.hpp"
 
 namespace nbrmapc_test {
@@ -22,6 +25,12 @@ struct LogicalTable {
 };
 
 inline void PrintTo(const LogicalTable& table, std::ostream* os) { *os << table.name; }
+
+inline nbrmapc::passes::TableProgram compileTable(const LogicalTable& table) {
+    bool entries[512];
+    std::copy(table.entries.begin(), table.entries.end(), entries);
+    return nbrmapc::passes::TableProgram::compile(entries, table.entries.size());
+}
 
 inline LogicalTable tableOf(std::string name, unsigned count, const std::function<bool(unsigned)>& rule) {
     LogicalTable table{std::move(name), std::vector<std::uint8_t>(count)};
@@ -40,8 +49,8 @@ inline LogicalTable randomLogicalTable(unsigned count, TableKind kind, std::uint
             bytes};
 }
 
-// Random tables of each kind the plug-in tells apart, the counting tables, the
-// constant tables, and tables that depend on one pixel or on all of them.
+// Random tables of each kind the plug-in tells apart, the named tables (counting
+// tables among them), the constant tables, and tables of one pixel or of all of them.
 inline std::vector<LogicalTable> tablesUnderTest() {
     std::vector<LogicalTable> tables;
     for (std::uint32_t seed = 1; seed <= 3; ++seed) {
@@ -50,16 +59,9 @@ inline std::vector<LogicalTable> tablesUnderTest() {
         tables.push_back(randomLogicalTable(512, TableKind::centreOffFalse, seed + 10));
         tables.push_back(randomLogicalTable(512, TableKind::centreOnTrue, seed + 20));
     }
-    tables.push_back(tableOf("life", 512, [](unsigned i) {
-        return neighbourCount(i) == 3 || ((i & 16) != 0 && neighbourCount(i) == 2);
-    }));
-    tables.push_back(tableOf("majority", 512, [](unsigned i) { return std::bitset<9>(i).count() >= 5; }));
-    tables.push_back(
-        tableOf("fill", 512, [](unsigned i) { return (i & 16) != 0 || neighbourCount(i) == 8; }));
-    tables.push_back(
-        tableOf("endpoints", 512, [](unsigned i) { return (i & 16) != 0 && neighbourCount(i) == 1; }));
-    tables.push_back(tableOf("erode", 512, [](unsigned i) { return i == 511; }));
-    tables.push_back(tableOf("dilate", 512, [](unsigned i) { return i != 0; }));
+    for (const NamedTableFixture& named : kNamedTables) {
+        tables.push_back(tableOf(named.name, 512, [&](unsigned i) { return named.entries[i] == '1'; }));
+    }
     tables.push_back(tableOf("below right", 512, [](unsigned i) { return (i & 256) != 0; }));
     tables.push_back(tableOf("not above left", 512, [](unsigned i) { return (i & 1) == 0; }));
     tables.push_back(tableOf("parity", 512, [](unsigned i) { return std::bitset<9>(i).count() % 2 == 1; }));

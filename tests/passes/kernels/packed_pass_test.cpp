@@ -1,7 +1,11 @@
 // One packed pass of a compiled table equals one plug-in call, on every vector target this CPU runs.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <iterator>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -35,11 +39,8 @@ class PackedPass : public testing::TestWithParam<LogicalTable> {};
 
 TEST_P(PackedPass, EqualsOnePluginCallOnEveryTarget) {
     const LogicalTable& table = GetParam();
-    const std::vector<bool> entries = table.asBools();
-    bool flat[512];
-    for (std::size_t i = 0; i < entries.size(); ++i) flat[i] = entries[i];
-    const TableProgram program = TableProgram::compile(flat, entries.size());
-    ASSERT_EQ(program.entryCount(), entries.size());
+    const TableProgram program = nbrmapc_test::compileTable(table);
+    ASSERT_EQ(program.entryCount(), table.entries.size());
 
     std::uint32_t seed = 100;
     for (const Size& size : kSizes) {
@@ -70,6 +71,73 @@ TEST_P(PackedPass, EqualsOnePluginCallOnEveryTarget) {
             }
         }
     }
+}
+
+// Shapes, padding and tables drawn at random: whatever a fixed list of sizes misses.
+TEST(PackedPassOfRandomShapes, EqualsOnePluginCallOnEveryTarget) {
+    std::mt19937 gen(2024);
+    for (int trial = 0; trial < 150; ++trial) {
+        const std::size_t rows =
+            std::uniform_int_distribution<std::size_t>(1, trial % 10 == 0 ? 20000 : 400)(gen);
+        const std::size_t columns =
+            std::uniform_int_distribution<std::size_t>(1, trial % 10 == 0 ? 3 : 60)(gen);
+        const std::size_t extraWords = gen() % 3;
+        const bool outsideSet = gen() % 2 != 0;
+        const unsigned count = gen() % 4 == 0 ? 16 : 512;
+        const LogicalTable table = nbrmapc_test::randomLogicalTable(
+            count, static_cast<nbrmapc_test::TableKind>(gen() % 3), static_cast<std::uint32_t>(gen()));
+        const std::vector<std::uint8_t> image =
+            nbrmapc_test::randomRuns(rows * columns, 1 + gen() % 100, static_cast<std::uint32_t>(gen()));
+        const std::vector<std::uint8_t> expected =
+            outsideSet ? nbrmapc_test::pluginPassOutsideSet(image, rows, columns, table.entries)
+                       : nbrmapc_test::pluginPass(image, rows, columns, table.entries);
+        const OwnedPlane in = nbrmapc_test::pack(image, rows, columns, extraWords, gen());
+        const TableProgram program = nbrmapc_test::compileTable(table);
+        for (const nbrmapc_test::VectorTarget& target : nbrmapc_test::vectorTargets()) {
+            const nbrmapc_test::ForcedTarget forced(target.bits);
+            OwnedPlane out(rows, columns, extraWords, ~std::uint64_t{0});
+            runPackedPass(program, in.constView(), out.view(), outsideSet);
+            ASSERT_EQ(nbrmapc_test::unpack(out), expected)
+                << rows << " by " << columns << " (+" << extraWords << " words), " << table.name
+                << ", outside " << (outsideSet ? "set" : "clear") << ", " << target.name;
+        }
+    }
+}
+
+// One compiled table on many threads at once, each with its own shape (and so its
+// own layout of scratch): every thread gets what it gets alone.
+TEST(PackedPassOnManyThreads, GivesEachThreadItsOwnResult) {
+    const TableProgram program = nbrmapc_test::compileTable(
+        nbrmapc_test::randomLogicalTable(512, nbrmapc_test::TableKind::arbitrary, 77));
+    constexpr int kThreads = 8;
+    std::vector<OwnedPlane> ins, alone, together;
+    for (int t = 0; t < kThreads; ++t) {
+        const std::size_t rows = 100 + 37 * t, columns = 5 + 3 * t;
+        ins.push_back(nbrmapc_test::pack(nbrmapc_test::randomImage(rows * columns, t), rows, columns));
+        alone.emplace_back(rows, columns, 0, 0);
+        together.emplace_back(rows, columns, 0, 0);
+        runPackedPass(program, ins[t].constView(), alone[t].view(), t % 2 != 0);
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round) {
+                runPackedPass(program, ins[t].constView(), together[t].view(), t % 2 != 0);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(together[t].words, alone[t].words) << "thread " << t;
+}
+
+// A plane of no rows is all padding, which comes out clear whatever the table.
+TEST(PackedPassOfNoRows, WritesOnlyClearPadding) {
+    bool allSet[512];
+    std::fill(std::begin(allSet), std::end(allSet), true);
+    const TableProgram program = TableProgram::compile(allSet, 512);
+    std::vector<std::uint64_t> in(3, ~std::uint64_t{0}), out(3, ~std::uint64_t{0});
+    runPackedPass(program, {in.data(), 0, 3, 1}, {out.data(), 0, 3, 1}, true);
+    EXPECT_EQ(out, std::vector<std::uint64_t>(3, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, PackedPass, testing::ValuesIn(nbrmapc_test::tablesUnderTest()),

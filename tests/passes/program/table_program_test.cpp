@@ -29,6 +29,14 @@ std::vector<bool> runOnEveryIndex(const Program& program, std::size_t count) {
             for (unsigned i = 0; i < 64; ++i) slots[k] |= std::uint64_t{((64 * w + i) >> k & 1) != 0} << i;
         }
         slots[Program::kOnesSlot] = ~std::uint64_t{0};
+        if (program.countsNeighbourhood) {
+            for (unsigned i = 0; i < 64; ++i) {
+                const auto neighbours = std::bitset<9>(64 * w + i).count();
+                for (unsigned k = 0; k < 4; ++k) {
+                    slots[Program::kCountSlots + k] |= std::uint64_t{(neighbours >> k & 1) != 0} << i;
+                }
+            }
+        }
         for (const Instruction& in : program.instructions) {
             const std::uint64_t a = slots[in.a], b = slots[in.b], c = slots[in.c];
             std::uint64_t& d = slots[in.dest];
@@ -50,22 +58,15 @@ std::vector<bool> runOnEveryIndex(const Program& program, std::size_t count) {
     return result;
 }
 
-TableProgram compile(const std::vector<bool>& entries) {
-    bool flat[512];
-    for (std::size_t i = 0; i < entries.size(); ++i) flat[i] = entries[i];
-    return TableProgram::compile(flat, entries.size());
-}
-
 class CompiledTable : public testing::TestWithParam<LogicalTable> {};
 
 TEST_P(CompiledTable, GivesEveryEntryAndEndsInTheOutputSlot) {
     const std::vector<bool> entries = GetParam().asBools();
-    const TableProgram program = compile(entries);
+    const TableProgram program = nbrmapc_test::compileTable(GetParam());
     const Program& code = program.compiled().program;
     ASSERT_FALSE(code.instructions.empty());
     EXPECT_EQ(code.instructions.back().dest, code.outputSlot());
     EXPECT_EQ(runOnEveryIndex(code, entries.size()), entries);
-    EXPECT_EQ(program.operationCount(), code.instructions.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, CompiledTable, testing::ValuesIn(nbrmapc_test::tablesUnderTest()),
@@ -80,7 +81,7 @@ TEST(CompiledTable, StaysShort) {
     for (std::uint32_t seed = 1; seed <= 20; ++seed) {
         const LogicalTable table =
             nbrmapc_test::randomLogicalTable(512, nbrmapc_test::TableKind::arbitrary, seed);
-        EXPECT_LE(compile(table.asBools()).operationCount(), 130u) << table.name;
+        EXPECT_LE(nbrmapc_test::compileTable(table).operationCount(), 130u) << table.name;
     }
     const auto life = nbrmapc_test::tableOf("life", 512, [](unsigned i) {
         return nbrmapc_test::neighbourCount(i) == 3 ||
@@ -88,22 +89,19 @@ TEST(CompiledTable, StaysShort) {
     });
     const auto majority =
         nbrmapc_test::tableOf("majority", 512, [](unsigned i) { return std::bitset<9>(i).count() >= 5; });
+    // The count's adders run in the kernel; what is left is a function of five planes.
     for (const LogicalTable& table : {life, majority}) {
-        const TableProgram program = compile(table.asBools());
-        EXPECT_TRUE(program.compiled().counting) << table.name;
-        EXPECT_LE(program.operationCount(), 24u) << table.name;
+        const TableProgram program = nbrmapc_test::compileTable(table);
+        EXPECT_TRUE(program.compiled().program.countsNeighbourhood) << table.name;
+        EXPECT_LE(program.compiled().program.instructions.size(), 5u) << table.name;
     }
-    // Nine inputs and-ed or or-ed together, one instruction for each after the first.
-    EXPECT_EQ(compile(nbrmapc_test::tableOf("erode", 512, [](unsigned i) { return i == 511; }).asBools())
-                  .operationCount(),
-              8u);
-    EXPECT_EQ(compile(nbrmapc_test::tableOf("dilate", 512, [](unsigned i) { return i != 0; }).asBools())
-                  .operationCount(),
-              8u);
-    EXPECT_EQ(
-        compile(nbrmapc_test::tableOf("centre", 512, [](unsigned i) { return (i & 16) != 0; }).asBools())
-            .operationCount(),
-        1u);
+    // Nine inputs and-ed or or-ed together: one instruction for each after the first, or fewer.
+    for (const auto& chain : {nbrmapc_test::tableOf("erode", 512, [](unsigned i) { return i == 511; }),
+                              nbrmapc_test::tableOf("dilate", 512, [](unsigned i) { return i != 0; })}) {
+        EXPECT_LE(nbrmapc_test::compileTable(chain).compiled().program.instructions.size(), 8u) << chain.name;
+    }
+    const auto centre = nbrmapc_test::tableOf("centre", 512, [](unsigned i) { return (i & 16) != 0; });
+    EXPECT_EQ(nbrmapc_test::compileTable(centre).compiled().program.instructions.size(), 1u);
 }
 
 }  // namespace
