@@ -10,6 +10,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/bit_packing.hpp"
@@ -85,16 +86,66 @@ void copyAsLogical(const ByteStack& image, std::uint8_t* out) {
         });
 }
 
-void unpackStack(const PackedStack& state, std::uint8_t* out) {
-    const std::size_t columns = state.planes * state.columns;
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, columns),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          for (std::size_t k = range.begin(); k != range.end(); ++k) {
-                              bitPackingKernels().unpack(state.words + k * state.wordsPerColumn, state.rows,
-                                                         out + k * state.rows);
-                          }
-                      });
+void unpackColumns(const std::uint64_t* words, std::size_t first, std::size_t end, std::size_t wordsPerColumn,
+                   std::size_t rows, std::uint8_t* out) {
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(first, end), [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                bitPackingKernels().unpack(words + (k - first) * wordsPerColumn, rows, out + k * rows);
+            }
+        });
 }
+
+// The two packed states between trips. Where they fit, they lie at the end of the output's
+// own memory, which holds nothing until the last unpack; otherwise they are allocated.
+class PackedStates {
+public:
+    PackedStates(const ByteStack& image, std::uint8_t* out) : image_(image), out_(out) {
+        const std::size_t wordsPerColumn = (image.rows + 63) / 64;
+        const std::size_t words = wordsPerColumn * image.columns * image.planes;
+        const std::size_t outBytes = image.rows * image.columns * image.planes;
+        const auto address = reinterpret_cast<std::uintptr_t>(out);
+        const std::size_t bytes = words * sizeof(std::uint64_t);
+        std::uint64_t *first, *second;
+        if (address % alignof(std::uint64_t) == 0 && 2 * bytes <= outBytes) {
+            const std::size_t secondAt = (outBytes - bytes) / sizeof(std::uint64_t);
+            second = reinterpret_cast<std::uint64_t*>(out) + secondAt;
+            first = second - words;
+        } else {
+            owned_.resize(2 * words);
+            first = owned_.data();
+            second = first + words;
+        }
+        a_ = {first, image.rows, image.columns, image.planes, wordsPerColumn};
+        b_ = {second, image.rows, image.columns, image.planes, wordsPerColumn};
+    }
+
+    PackedStack& source() { return a_; }
+    PackedStack& target() { return b_; }
+    void swap() { std::swap(a_, b_); }
+
+    // The source state as bytes into the output, in place where it lies there: the columns
+    // whose bytes end below the state first, then the rest from a copy of their bits.
+    void unpackSource() {
+        const std::size_t columns = image_.planes * image_.columns, rows = image_.rows;
+        const std::size_t perColumn = a_.wordsPerColumn;
+        const auto* state = reinterpret_cast<const std::uint8_t*>(a_.words);
+        if (!owned_.empty() || state < out_) {
+            unpackColumns(a_.words, 0, columns, perColumn, rows, out_);
+            return;
+        }
+        const std::size_t clear = std::min(columns, static_cast<std::size_t>(state - out_) / rows);
+        unpackColumns(a_.words, 0, clear, perColumn, rows, out_);
+        const std::vector<std::uint64_t> rest(a_.words + clear * perColumn, a_.words + columns * perColumn);
+        unpackColumns(rest.data(), clear, columns, perColumn, rows, out_);
+    }
+
+private:
+    ByteStack image_;
+    std::uint8_t* out_;
+    std::vector<std::uint64_t> owned_;
+    PackedStack a_{}, b_{};
+};
 
 // The flags and digests of one trip, tile by tile and round by round.
 struct TripFindings {
@@ -133,14 +184,8 @@ RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteSt
         image.planes);
     const std::size_t tileCount = tiles.count();
     const bool oneTrip = !untilStable && maxRounds <= roundsPerTrip;
-    const std::size_t wordsPerColumn = (image.rows + 63) / 64;
-    std::vector<std::uint64_t> stateA, stateB;
-    if (!oneTrip) {
-        stateA.resize(wordsPerColumn * image.columns * image.planes);
-        stateB.resize(stateA.size());
-    }
-    PackedStack source{stateA.data(), image.rows, image.columns, image.planes, wordsPerColumn};
-    PackedStack target{stateB.data(), image.rows, image.columns, image.planes, wordsPerColumn};
+    std::optional<PackedStates> states;
+    if (!oneTrip) states.emplace(image, out);
 
     std::vector<char> lastChanged(tileCount, 1);
     std::vector<Digest> lastDigest(tileCount);
@@ -150,16 +195,17 @@ RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteSt
     for (std::size_t trip = 0; !done; ++trip) {
         const std::size_t rounds =
             untilStable ? roundsPerTrip : std::min(roundsPerTrip, maxRounds - outcome.rounds);
-        TripPlan plan{&round,
-                      rounds,
-                      rounds * wide,
-                      rounds * (wide + narrow),
-                      options.outsideSet,
-                      trip == 0 ? &image : nullptr,
-                      trip == 0 ? nullptr : &source,
-                      oneTrip ? out : nullptr,
-                      oneTrip ? nullptr : &target,
-                      untilStable};
+        TripPlan plan;
+        plan.round = &round;
+        plan.rounds = rounds;
+        plan.reachBefore = rounds * wide;
+        plan.reachAfter = rounds * (wide + narrow);
+        plan.outsideSet = options.outsideSet;
+        plan.bytesIn = trip == 0 ? &image : nullptr;
+        plan.packedIn = trip == 0 ? nullptr : &states->source();
+        plan.bytesOut = oneTrip ? out : nullptr;
+        plan.packedOut = oneTrip ? nullptr : &states->target();
+        plan.digests = untilStable;
         // A stable tile's own rounds can be skipped only while the trip's reach stays within
         // its neighbours' cores, whose changes the last round recorded.
         const bool skipping =
@@ -223,9 +269,9 @@ RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteSt
             lastChanged[t] = found.changed[t * rounds + rounds - 1];
             if (untilStable) lastDigest[t] = found.digests[t * rounds + rounds - 1];
         }
-        std::swap(source, target);
+        if (states) states->swap();
     }
-    if (!oneTrip && !outcome.cycle) unpackStack(source, out);
+    if (states && !outcome.cycle) states->unpackSource();
     return outcome;
 }
 

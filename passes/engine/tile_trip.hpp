@@ -34,11 +34,11 @@ struct TileCore {
 // What every tile of one trip shares. The trip reads the byte image or a packed stack and
 // writes a packed stack or the byte output (rows x columns x planes, contiguous).
 struct TripPlan {
-    const std::vector<const TableProgram*>* round;
-    std::size_t rounds;
-    std::size_t reachBefore;  // rows above and columns left that the trip's passes read
-    std::size_t reachAfter;   // rows below and columns right
-    bool outsideSet;
+    const std::vector<const TableProgram*>* round = nullptr;
+    std::size_t rounds = 0;
+    std::size_t reachBefore = 0;  // rows above and columns left that the trip's passes read
+    std::size_t reachAfter = 0;   // rows below and columns right
+    bool outsideSet = false;
     const ByteStack* bytesIn;  // exactly one of bytesIn and packedIn
     const PackedStack* packedIn;
     std::uint8_t* bytesOut;  // exactly one of bytesOut and packedOut
