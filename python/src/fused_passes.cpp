@@ -20,19 +20,22 @@ namespace np = nbrmapc::passes;
 namespace nbrmapc_python {
 namespace {
 
-// Compiling a 3-by-3 table tries many variable orders, so each table is compiled once per
-// process and kept; a run of rounds asks for the same few tables again and again.
-const np::TableProgram& compiled(const std::string& entries) {
+// Compiling a 3-by-3 table tries many variable orders, so each table is compiled once and kept
+// while it is among the last few asked for; a run of rounds asks for the same few again and
+// again. A run holds its own references, so dropping a table never pulls it from under a run.
+std::shared_ptr<const np::TableProgram> compiled(const std::string& entries) {
+    constexpr std::size_t kept = 256;
     static std::mutex lock;
-    static std::map<std::string, std::unique_ptr<np::TableProgram>> cache;
+    static std::map<std::string, std::shared_ptr<const np::TableProgram>> cache;
     const std::lock_guard<std::mutex> guard(lock);
-    auto& slot = cache[entries];
-    if (!slot) {
-        std::unique_ptr<bool[]> bits(new bool[entries.size()]);
-        for (std::size_t i = 0; i < entries.size(); ++i) bits[i] = entries[i] != 0;
-        slot = std::make_unique<np::TableProgram>(np::TableProgram::compile(bits.get(), entries.size()));
-    }
-    return *slot;
+    if (const auto found = cache.find(entries); found != cache.end()) return found->second;
+    std::unique_ptr<bool[]> bits(new bool[entries.size()]);
+    for (std::size_t i = 0; i < entries.size(); ++i) bits[i] = entries[i] != 0;
+    auto program =
+        std::make_shared<const np::TableProgram>(np::TableProgram::compile(bits.get(), entries.size()));
+    if (cache.size() >= kept) cache.clear();
+    cache.emplace(entries, program);
+    return program;
 }
 
 std::string entriesOf(const py::handle& table) {
@@ -88,8 +91,12 @@ py::tuple fusedPasses(const py::array& stack, const py::list& tables, std::size_
     np::RunOutcome outcome;
     try {
         const py::gil_scoped_release release;
+        std::vector<std::shared_ptr<const np::TableProgram>> programs;
         std::vector<const np::TableProgram*> round;
-        for (const std::string& table : entries) round.push_back(&compiled(table));
+        for (const std::string& table : entries) {
+            programs.push_back(compiled(table));
+            round.push_back(programs.back().get());
+        }
         outcome = np::runRounds(round, image, out, maxRounds, untilStable, options, report);
     } catch (const ProgressFailed&) {
         throw std::move(*raised);
