@@ -136,8 +136,15 @@ public:
         }
         const std::size_t clear = std::min(columns, static_cast<std::size_t>(state - out_) / rows);
         unpackColumns(a_.words, 0, clear, perColumn, rows, out_);
-        const std::vector<std::uint64_t> rest(a_.words + clear * perColumn, a_.words + columns * perColumn);
-        unpackColumns(rest.data(), clear, columns, perColumn, rows, out_);
+        // Left uninitialised: the parallel copy is its only write.
+        const std::size_t restWords = (columns - clear) * perColumn;
+        const std::unique_ptr<std::uint64_t[]> rest(new std::uint64_t[restWords]);
+        const std::uint64_t* from = a_.words + clear * perColumn;
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, restWords, 1 << 16),
+                          [&](const tbb::blocked_range<std::size_t>& range) {
+                              std::copy(from + range.begin(), from + range.end(), rest.get() + range.begin());
+                          });
+        unpackColumns(rest.get(), clear, columns, perColumn, rows, out_);
     }
 
 private:
