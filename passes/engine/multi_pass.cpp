@@ -3,6 +3,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
@@ -63,6 +64,12 @@ private:
     TileGrid grid_;
     std::size_t planes_;
 };
+
+// The threads a parallel loop here may use: the arena's, or fewer under a global limit.
+std::size_t threadsAvailable() {
+    const auto arena = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
+    return std::min(arena, tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
+}
 
 void checkRound(const std::vector<const TableProgram*>& round) {
     if (round.empty()) throw std::invalid_argument("a round needs at least one table");
@@ -185,10 +192,9 @@ RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteSt
     const std::size_t maxFused = options.maxFusedPasses ? options.maxFusedPasses : defaultMaxFusedPasses;
     const std::size_t roundsPerTrip = std::max<std::size_t>(1, maxFused / round.size());
 
-    const Tiles tiles(
-        makeTileGrid(image.rows, image.columns, image.planes, options.tileRows, options.tileColumns,
-                     static_cast<std::size_t>(tbb::this_task_arena::max_concurrency())),
-        image.planes);
+    const Tiles tiles(makeTileGrid(image.rows, image.columns, image.planes, options.tileRows,
+                                   options.tileColumns, threadsAvailable()),
+                      image.planes);
     const std::size_t tileCount = tiles.count();
     const bool oneTrip = !untilStable && maxRounds <= roundsPerTrip;
     std::optional<PackedStates> states;
