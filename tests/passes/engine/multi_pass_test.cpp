@@ -7,7 +7,7 @@
 #include <string>
 
 #include "passes/engine/engine_support.hpp"
-#include "passes/engine/named_tables.hpp"
+#include "support/named_tables.hpp"
 #include "support/random_bytes.hpp"
 #include "support/random_tables.hpp"
 #include "support/vector_targets.hpp"
@@ -27,6 +27,27 @@ np::EngineOptions smallTiles(bool outsideSet, std::size_t maxFused) {
     options.tileColumns = 16;
     options.maxFusedPasses = maxFused;
     return options;
+}
+
+// The tables of a named table or sequence ("thin" is "thin 1" then "thin 2"), in order.
+std::vector<Bytes> named(const std::string& name) {
+    std::vector<Bytes> tables;
+    for (const NamedTableFixture& fixture : kNamedTables) {
+        const std::string entry = fixture.name;
+        if (entry == name || entry.rfind(name + " ", 0) == 0)
+            tables.push_back(tableFromString(fixture.entries));
+    }
+    return tables;
+}
+
+// Every named table and sequence once.
+std::vector<std::string> namedSequenceNames() {
+    std::vector<std::string> names;
+    for (const NamedTableFixture& fixture : kNamedTables) {
+        const std::string name = std::string(fixture.name).substr(0, std::string(fixture.name).find(' '));
+        if (names.empty() || names.back() != name) names.push_back(name);
+    }
+    return names;
 }
 
 // Runs both and compares everything a caller sees.
@@ -70,12 +91,7 @@ class NamedTables : public testing::TestWithParam<NamedCase> {};
 
 TEST_P(NamedTables, CountsAndUntilStableMatchChainedCalls) {
     const NamedCase& param = GetParam();
-    std::vector<Bytes> tables;
-    for (const NamedSequence& named : namedSequences()) {
-        if (named.name == param.name) {
-            for (const char* bits : named.tables) tables.push_back(tableFromString(bits));
-        }
-    }
+    const std::vector<Bytes> tables = named(param.name);
     ASSERT_FALSE(tables.empty());
     std::uint32_t seed = 1;
     for (const Shape& shape : kShapes) {
@@ -88,9 +104,9 @@ TEST_P(NamedTables, CountsAndUntilStableMatchChainedCalls) {
 
 std::vector<NamedCase> namedCases() {
     std::vector<NamedCase> cases;
-    for (const NamedSequence& named : namedSequences()) {
+    for (const std::string& name : namedSequenceNames()) {
         for (const bool outsideSet : {false, true}) {
-            for (const std::size_t maxFused : {1, 4, 16}) cases.push_back({named.name, outsideSet, maxFused});
+            for (const std::size_t maxFused : {1, 4, 16}) cases.push_back({name, outsideSet, maxFused});
         }
     }
     return cases;
@@ -135,12 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, RandomTables,
                                          RandomCase{{16, 512}, TableKind::arbitrary, false},
                                          RandomCase{{512, 16, 16}, TableKind::arbitrary, true}));
 
-Bytes lifeTable() {
-    for (const NamedSequence& named : namedSequences()) {
-        if (std::string(named.name) == "life") return tableFromString(named.tables[0]);
-    }
-    return {};
-}
+Bytes lifeTable() { return named("life").at(0); }
 
 Bytes withCells(std::uint64_t rows, std::uint64_t columns, const std::vector<std::pair<int, int>>& cells) {
     Bytes image(rows * columns, 0);
@@ -180,10 +191,7 @@ TEST(EngineCycles, FirstAndPeriodAsChainedCalls) {
 TEST(EngineSkipping, StableTilesAreSkippedAndResultsStayExact) {
     const Shape shape{640, 160, 1};
     const Bytes seed = withCells(640, 160, {{3, 3}});
-    Bytes dilate;
-    for (const NamedSequence& named : namedSequences()) {
-        if (std::string(named.name) == "dilate") dilate = tableFromString(named.tables[0]);
-    }
+    const Bytes dilate = named("dilate").at(0);
     for (const std::size_t maxFused : {1, 6}) {
         expectChained(seed, shape, {dilate}, 60, false, smallTiles(false, maxFused));
         const EngineRun got =
@@ -196,10 +204,7 @@ TEST(EngineSkipping, StableTilesAreSkippedAndResultsStayExact) {
     for (int c = 0; c < 30; ++c) {
         for (int r = 0; r < 40; ++r) blob[c * 640 + r] = 1;
     }
-    Bytes erode;
-    for (const NamedSequence& named : namedSequences()) {
-        if (std::string(named.name) == "erode") erode = tableFromString(named.tables[0]);
-    }
+    const Bytes erode = named("erode").at(0);
     expectChained(blob, shape, {erode}, 0, true, smallTiles(false, 1));
     const EngineRun got = engineRounds(blob, 640, 160, 1, {erode}, 0, true, smallTiles(false, 1));
     EXPECT_GT(got.outcome.skippedTileRounds, got.outcome.tileRounds / 2);
@@ -209,12 +214,7 @@ TEST(EngineSkipping, StableTilesAreSkippedAndResultsStayExact) {
 TEST(EngineTargets, EveryTargetAndThreadCountGivesTheChainedResult) {
     const Shape shape{300, 700, 1};
     const Bytes stack = randomRuns(shape.rows * shape.columns, 12, 7);
-    std::vector<Bytes> thin;
-    for (const NamedSequence& named : namedSequences()) {
-        if (std::string(named.name) == "thin") {
-            for (const char* bits : named.tables) thin.push_back(tableFromString(bits));
-        }
-    }
+    const std::vector<Bytes> thin = named("thin");
     const ChainedRun want = chainedRounds(stack, shape.rows, shape.columns, 1, thin, 0, true, false);
     for (const VectorTarget& target : vectorTargets()) {
         SCOPED_TRACE(target.name);
