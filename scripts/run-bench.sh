@@ -2,8 +2,8 @@
 # Installs what is missing, builds the benchmarks in their own build tree and runs them: the C++
 # benchmark program (arguments go to it, for example --sides=1024 or --benchmark_filter=logical),
 # then cv2.erode and the per-call cost from Python, which add their figures to the program's JSON,
-# the picture of that JSON, the Python package against scipy.ndimage, and the operations
-# built from tables against scikit-image, OpenCV and scipy.
+# the picture of that JSON, the Python package against scipy.ndimage, the operations
+# built from tables against scikit-image, OpenCV and scipy, and the multi-pass engine.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
@@ -13,7 +13,7 @@ results_dir=${NBRMAPC_BENCH_RESULTS_DIR:-"$build_dir/bench-results"}
 cmake_options=(-DNBRMAPC_BUILD_BENCH=ON -DNBRMAPC_BUILD_TESTS=OFF)
 
 ensure_packages "${debian_packages[@]}" "${bench_packages[@]}"
-configure_and_build nbrmapc_bench nbrmapc_python
+configure_and_build nbrmapc_bench nbrmapc_passes_bench nbrmapc_python
 mkdir -p "$results_dir"
 figures="$results_dir/nbrmapc-bench.json"
 "$build_dir/bin/nbrmapc_bench" --json="$figures" "$@"
@@ -30,3 +30,8 @@ PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/chunked_memory
 # Store to store on the command line against a plain dask copy of the store, as whole processes.
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_store_copy.py" \
     --json "$results_dir/store-copy.json" ${NBRMAPC_STORE_BENCH_SIDES:+--sides "$NBRMAPC_STORE_BENCH_SIDES"}
+# Repeated passes: the engine beside separate plug-in calls per vector target, then against one
+# plug-in pass, a loop of lookups and cv2 from Python, with peak memory.
+"$build_dir/bin/nbrmapc_passes_bench" 8192 | tee "$results_dir/passes-targets.txt"
+PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_passes.py" \
+    --json "$results_dir/passes-bench.json" | tee "$results_dir/passes-bench.txt"

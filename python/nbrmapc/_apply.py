@@ -1,11 +1,10 @@
 """Repeated rounds of logical tables, a fixed number of times or until the image is stable."""
 
-import hashlib
 import numbers
 
 import numpy as np
 
-from ._frame import Frame, needs_frame
+from ._fused import fused_rounds
 from ._lookup import _as_pixels, _as_table, lookup_prepared
 from ._switches import switch
 from ._tables import sequence
@@ -58,34 +57,6 @@ def _logical_tables(lut):
                 "use lookup for one pass of a numeric table"
             )
     return tables
-
-
-def _packed(pixels):
-    # The bits in memory order, read without a copy. Every image of one run has the layout of
-    # the first (the lookup gives its result the layout of its input), so equal images pack equally.
-    return np.packbits(pixels.ravel(order="K"))
-
-
-def _digest(packed):
-    return hashlib.blake2b(packed, digest_size=16).digest()
-
-
-def _until_stable(current, one_round, progress, unit):
-    packed = _packed(current)
-    seen = {_digest(packed): 0}
-    rounds = 0
-    while True:
-        following = one_round(current)
-        if progress is not None:
-            progress(rounds + 1)
-        packed_following = _packed(following)
-        if np.array_equal(packed_following, packed):
-            return current, rounds
-        rounds += 1
-        first = seen.setdefault(_digest(packed_following), rounds)
-        if first != rounds:
-            raise CycleError(first, rounds - first, unit)
-        current, packed = following, packed_following
 
 
 def _check_iterations(iterations):
@@ -184,33 +155,20 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
     tables = _logical_tables(lut)
     if iterations is not None:
         _check_iterations(iterations)
+    for table in tables:
+        if table.size not in (16, 512):
+            lookup_prepared(np.zeros((1, 1), dtype=bool), table)  # the plug-in's own error for the length
     pixels, transposed = _as_pixels(image)
-    if needs_frame(pixels, border, planes):
-        frame = Frame(pixels.T if transposed else pixels, border, planes)
-        current, finish = frame.work, frame.crop
-        step = lambda work, table: frame.reset(lookup_prepared(work, table))  # noqa: E731
-    else:
-        current = pixels.T if transposed else pixels
-        start = current
-        # The result is new unless no pass ran; then it must not be the caller's own array.
-        finish = lambda result: result.copy() if result is start else result  # noqa: E731
-        step = lookup_prepared
-
-    def one_round(work):
-        for table in tables:
-            work = step(work, table)
-        return work
-
-    if iterations is None:
-        result, rounds = _until_stable(current, one_round, progress, "pass" if len(tables) == 1 else "round")
-        return finish(result), rounds
-    for done in range(1, iterations + 1):
-        following = one_round(current)
-        if progress is not None:
-            progress(done)
-        # The last pass ends the loop anyway; testing it would only cost a pass over both images.
-        stable = done < iterations and np.array_equal(following, current)
-        current = following
-        if stable:  # every later round would give this same image again
-            break
-    return finish(current)
+    pixels = pixels.T if transposed else pixels
+    if iterations == 0:
+        return np.array(pixels, dtype=bool, order="K")
+    until_stable = iterations is None
+    # A count beyond any run's length is no limit; the engine counts rounds in 64 bits.
+    max_rounds = 0 if until_stable else min(iterations, 2**62)
+    result, found = fused_rounds(pixels, tables, max_rounds, until_stable, border, planes, progress)
+    if not until_stable:
+        return result
+    if found["cycle"]:
+        unit = "pass" if len(tables) == 1 else "round"
+        raise CycleError(found["cycle_first"], found["cycle_period"], unit)
+    return result, found["changing_rounds"]

@@ -9,6 +9,7 @@ import hashlib
 import numpy as np
 
 from ._apply import CycleError
+from ._fused import fused_rounds
 from ._lookup import lookup_prepared
 
 # Until stable, a chunk runs rounds whose margin costs about this fraction of its side in
@@ -26,14 +27,43 @@ def _digest(chunk):
 def _framed_passes(work, pad, tables, border, margin, digests=0, keep_view=False):
     """The passes of `tables` in turn over a bool block that holds its frame of the outside already.
 
-    The frame (`pad` pixels per side) is set back to the outside's value
-    after every pass: the outside never changes. A pass is right wherever its
-    neighbourhood is, so after p passes everything at least p pixels inside
-    the margin is right; the chunk lies `margin` pixels in, with
-    ``len(tables) <= margin``. Returns the chunk and, with `digests` (tables
-    per round), its digests before and after each round. With `keep_view`
-    the chunk is a view into the framed result, not a copy.
+    The frame (`pad` pixels per side) is the outside: it never changes. A
+    pass is right wherever its neighbourhood is, so after p passes everything
+    at least p pixels inside the margin is right; the chunk lies `margin`
+    pixels in, with ``len(tables) <= margin`` (a margin narrower than the
+    frame gives the whole block back, the frame included). Returns the chunk
+    and, with `digests` (tables per round), its digests before and after each
+    round. With `keep_view` the chunk is a view into the result, not a copy.
+
+    Logical tables run fused in cache on the block less its frame, the
+    frame's sides being the engine's outside; on the other sides the
+    neighbours' margin is what the passes wear away.
     """
+    if not all(table.dtype == np.bool_ and table.size in (16, 512) for table in tables):
+        return _framed_lookups(work, pad, tables, border, margin, digests, keep_view)
+    (top, bottom), (left, right) = pad
+    world = work[top : work.shape[0] - bottom, left : work.shape[1] - right]
+
+    def chunk_of(result):
+        if margin >= max(top, bottom, left, right):
+            rows = slice(margin - top, result.shape[0] - (margin - bottom))
+            return result[rows, margin - left : result.shape[1] - (margin - right)]
+        framed = np.full(work.shape, bool(border))
+        framed[top : work.shape[0] - bottom, left : work.shape[1] - right] = result
+        return framed[margin : work.shape[0] - margin, margin : work.shape[1] - margin]
+
+    groups = [tables[start : start + digests] for start in range(0, len(tables), digests)] if digests else [tables]
+    found = [_digest(chunk_of(world))] if digests else None
+    for group in groups:
+        world, _ = fused_rounds(world, group, 1, False, border, False)
+        if digests:
+            found.append(_digest(chunk_of(world)))
+    chunk = chunk_of(world)
+    return (chunk if keep_view else np.ascontiguousarray(chunk)), found
+
+
+def _framed_lookups(work, pad, tables, border, margin, digests=0, keep_view=False):
+    """`_framed_passes` one plug-in call per table, for tables the engine does not take."""
     (top, bottom), (left, right) = pad
     inner = (slice(margin, work.shape[0] - margin), slice(margin, work.shape[1] - margin))
     found = [_digest(work[inner])] if digests else None

@@ -5,6 +5,7 @@
 
 #include "direct_lookup.hpp"
 #include "dtype_classes.hpp"
+#include "fused_passes.hpp"
 #include "host/hv_plugin_abi.hpp"
 #include "host_errors.hpp"
 #include "hv/arrays.hpp"
@@ -19,6 +20,7 @@ PYBIND11_MODULE(_host, m) {
     nbrmapc_python::registerHostErrors(m);
     nbrmapc_python::registerPlugin(m);
     nbrmapc_python::registerDirectLookup(m);
+    nbrmapc_python::registerFusedPasses(m);
     nbrmapc_python::registerThreadLimit(m);
     nbrmapc_python::registerVectorTargets(m);
     m.attr("INTERFACE_VERSION") = hvPLUGIN_INTERFACE_VERSION;

@@ -1,0 +1,151 @@
+// A tile's trip: packed plane of core and halo, the fused rounds in cache, the core written back.
+#include "engine/tile_trip.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/bit_packing.hpp"
+
+namespace nbrmapc::passes {
+namespace {
+
+constexpr std::size_t wordBits = 64;
+
+std::size_t wordsFor(std::size_t bits) { return (bits + wordBits - 1) / wordBits; }
+
+// The tile's plane: its core grown by the trip's reach, cut at the image's edge, so that the
+// kernel's outside is the image's outside wherever the plane meets the edge. The top is moved
+// up to a whole word, which keeps the core word-aligned in the plane and in a packed stack.
+struct TilePlane {
+    std::size_t rowBegin, rows, columnBegin, columns, wordsPerColumn;
+    std::size_t coreWord, coreWords, coreColumn, coreColumns;
+
+    TilePlane(const TileCore& core, const TripPlan& plan, std::size_t imageRows, std::size_t imageColumns) {
+        const std::size_t above = std::min(core.rowBegin, wordsFor(plan.reachBefore) * wordBits);
+        rowBegin = core.rowBegin - above;
+        rows = std::min(imageRows, core.rowEnd + plan.reachAfter) - rowBegin;
+        columnBegin = core.columnBegin - std::min(core.columnBegin, plan.reachBefore);
+        columns = std::min(imageColumns, core.columnEnd + plan.reachAfter) - columnBegin;
+        wordsPerColumn = wordsFor(rows);
+        coreWord = above / wordBits;
+        coreWords = wordsFor(core.rowEnd - core.rowBegin);
+        coreColumn = core.columnBegin - columnBegin;
+        coreColumns = core.columnEnd - core.columnBegin;
+    }
+    std::size_t words() const { return wordsPerColumn * columns; }
+};
+
+std::size_t imageRows(const TripPlan& plan) {
+    return plan.bytesIn ? plan.bytesIn->rows : plan.packedIn->rows;
+}
+std::size_t imageColumns(const TripPlan& plan) {
+    return plan.bytesIn ? plan.bytesIn->columns : plan.packedIn->columns;
+}
+
+void load(const TileCore& core, const TilePlane& tile, const TripPlan& plan, std::uint64_t* plane) {
+    if (plan.bytesIn) {
+        const ByteStack& in = *plan.bytesIn;
+        const auto pack = bitPackingKernels().pack;
+        const std::uint8_t* base = in.data + core.plane * in.planeStride + tile.rowBegin;
+        for (std::size_t j = 0; j < tile.columns; ++j) {
+            pack(base + (tile.columnBegin + j) * in.columnStride, tile.rows, plane + j * tile.wordsPerColumn);
+        }
+        return;
+    }
+    const PackedStack& in = *plan.packedIn;
+    const std::size_t lastBits = tile.rows % wordBits;
+    for (std::size_t j = 0; j < tile.columns; ++j) {
+        std::uint64_t* column = plane + j * tile.wordsPerColumn;
+        std::memcpy(column, in.column(core.plane, tile.columnBegin + j) + tile.rowBegin / wordBits,
+                    tile.wordsPerColumn * sizeof(std::uint64_t));
+        // Rows below the plane are padding to the kernel, and padding is kept clear.
+        if (lastBits) column[tile.wordsPerColumn - 1] &= (std::uint64_t{1} << lastBits) - 1;
+    }
+}
+
+void store(const TileCore& core, const TilePlane& tile, const TripPlan& plan, const std::uint64_t* plane) {
+    for (std::size_t j = 0; j < tile.coreColumns; ++j) {
+        const std::uint64_t* column = plane + (tile.coreColumn + j) * tile.wordsPerColumn + tile.coreWord;
+        const std::size_t c = core.columnBegin + j;
+        if (plan.bytesOut) {
+            const std::size_t rows = imageRows(plan);
+            std::uint8_t* target =
+                plan.bytesOut + (core.plane * imageColumns(plan) + c) * rows + core.rowBegin;
+            bitPackingKernels().unpack(column, core.rowEnd - core.rowBegin, target);
+        } else {
+            std::memcpy(plan.packedOut->column(core.plane, c) + core.rowBegin / wordBits, column,
+                        tile.coreWords * sizeof(std::uint64_t));
+        }
+    }
+}
+
+bool coreDiffers(const TilePlane& tile, const std::uint64_t* a, const std::uint64_t* b) {
+    for (std::size_t j = 0; j < tile.coreColumns; ++j) {
+        const std::size_t at = (tile.coreColumn + j) * tile.wordsPerColumn + tile.coreWord;
+        if (std::memcmp(a + at, b + at, tile.coreWords * sizeof(std::uint64_t)) != 0) return true;
+    }
+    return false;
+}
+
+Digest coreDigest(const TilePlane& tile, const std::uint64_t* plane) {
+    WordDigest digest;
+    for (std::size_t j = 0; j < tile.coreColumns; ++j) {
+        digest.add(plane + (tile.coreColumn + j) * tile.wordsPerColumn + tile.coreWord, tile.coreWords);
+    }
+    return digest.finish();
+}
+
+}  // namespace
+
+std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, std::vector<std::uint64_t>& scratch,
+                        const TileRounds& found) {
+    const TilePlane tile(core, plan, imageRows(plan), imageColumns(plan));
+    const std::size_t words = tile.words();
+    scratch.resize(3 * words);
+    std::uint64_t* current = scratch.data();
+    std::uint64_t* next = current + words;
+    std::uint64_t* roundStart = next + words;
+    load(core, tile, plan, current);
+    if (found.initial) *found.initial = coreDigest(tile, current);
+
+    const auto& programs = *plan.round;
+    std::size_t computed = 0;
+    while (computed < plan.rounds) {
+        if (programs.size() > 1) std::memcpy(roundStart, current, words * sizeof(std::uint64_t));
+        const std::uint64_t* before = programs.size() > 1 ? roundStart : current;
+        for (const TableProgram* program : programs) {
+            runPackedPass(*program, {current, tile.rows, tile.columns, tile.wordsPerColumn},
+                          {next, tile.rows, tile.columns, tile.wordsPerColumn}, plan.outsideSet);
+            std::swap(current, next);
+        }
+        if (programs.size() == 1) before = next;
+        const bool planeChanged = std::memcmp(before, current, words * sizeof(std::uint64_t)) != 0;
+        found.changed[computed] = planeChanged && coreDiffers(tile, before, current);
+        if (plan.digests) found.digests[computed] = coreDigest(tile, current);
+        ++computed;
+        if (!planeChanged) break;
+    }
+    for (std::size_t k = computed; k < plan.rounds; ++k) {
+        found.changed[k] = false;
+        if (plan.digests) found.digests[k] = found.digests[computed - 1];
+    }
+    store(core, tile, plan, current);
+    return computed;
+}
+
+void copyTileCore(const TileCore& core, const TripPlan& plan) {
+    const PackedStack& in = *plan.packedIn;
+    const std::size_t first = core.rowBegin / wordBits;
+    const std::size_t words = wordsFor(core.rowEnd - core.rowBegin);
+    for (std::size_t c = core.columnBegin; c < core.columnEnd; ++c) {
+        const std::uint64_t* column = in.column(core.plane, c) + first;
+        if (plan.bytesOut) {
+            std::uint8_t* target = plan.bytesOut + (core.plane * in.columns + c) * in.rows + core.rowBegin;
+            bitPackingKernels().unpack(column, core.rowEnd - core.rowBegin, target);
+        } else {
+            std::memcpy(plan.packedOut->column(core.plane, c) + first, column, words * sizeof(std::uint64_t));
+        }
+    }
+}
+
+}  // namespace nbrmapc::passes

@@ -1,0 +1,42 @@
+"""Rounds of logical tables through the multi-pass engine, on NumPy arrays of any layout."""
+
+import math
+
+import numpy as np
+
+from . import _host
+from ._lookup import _TRANSPOSED_INDEX
+
+
+def _stack(pixels, planes):
+    """The pixels as (rows, columns, planes), rows one byte apart, by the module's reading of axes."""
+    rows = pixels.shape[0] if pixels.ndim else 1
+    if planes and pixels.ndim > 2:
+        shape = (rows, pixels.shape[1], math.prod(pixels.shape[2:]))
+    else:
+        shape = (rows, math.prod(pixels.shape[1:]), 1)
+    if pixels.ndim == 2:
+        stack = pixels[:, :, np.newaxis]
+    else:
+        stack = np.reshape(np.asfortranarray(pixels), shape, order="F")
+    if stack.shape[0] > 1 and stack.strides[0] != 1:
+        stack = np.asfortranarray(stack)
+    return stack
+
+
+def fused_rounds(pixels, tables, max_rounds, until_stable, border, planes, progress=None, **layout):
+    """Rounds of bool tables over a bool array; returns the result in the array's shape and the run's findings.
+
+    Each round runs every table once, in order; the rounds stop after the first that changes
+    nothing. A 2-d array whose rows are not one byte apart (C order, or a view into one) runs
+    as its transpose with every table's neighbourhood bits permuted to match, without a copy.
+    """
+    transposed = pixels.ndim == 2 and pixels.shape[0] > 1 and pixels.strides[0] != 1 and pixels.strides[1] == 1
+    if transposed:
+        pixels = pixels.T
+        tables = [table[_TRANSPOSED_INDEX[table.size]] for table in tables]
+    result, found = _host.fused_passes(
+        _stack(pixels, planes), list(tables), max_rounds, until_stable, bool(border), progress, **layout
+    )
+    result = result.reshape(pixels.shape, order="F")
+    return (result.T if transposed else result), found

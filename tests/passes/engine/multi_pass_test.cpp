@@ -1,0 +1,235 @@
+// The engine against chained plug-in calls: named and random tables, sizes that cut tiles and
+// words anywhere, both outsides, stacks of planes, cycles, and stable tiles that are skipped.
+#include <gtest/gtest.h>
+#include <tbb/global_control.h>
+
+#include <ostream>
+#include <string>
+
+#include "passes/engine/engine_support.hpp"
+#include "support/named_tables.hpp"
+#include "support/random_bytes.hpp"
+#include "support/random_tables.hpp"
+#include "support/vector_targets.hpp"
+
+namespace nbrmapc_test {
+namespace {
+
+struct Shape {
+    std::uint64_t rows, columns, planes;
+};
+
+// Small tiles, so that small images already cut tiles at every word and column offset.
+np::EngineOptions smallTiles(bool outsideSet, std::size_t maxFused) {
+    np::EngineOptions options;
+    options.outsideSet = outsideSet;
+    options.tileRows = 64;
+    options.tileColumns = 16;
+    options.maxFusedPasses = maxFused;
+    return options;
+}
+
+// The tables of a named table or sequence ("thin" is "thin 1" then "thin 2"), in order.
+std::vector<Bytes> named(const std::string& name) {
+    std::vector<Bytes> tables;
+    for (const NamedTableFixture& fixture : kNamedTables) {
+        const std::string entry = fixture.name;
+        if (entry == name || entry.rfind(name + " ", 0) == 0)
+            tables.push_back(tableFromString(fixture.entries));
+    }
+    return tables;
+}
+
+// Every named table and sequence once.
+std::vector<std::string> namedSequenceNames() {
+    std::vector<std::string> names;
+    for (const NamedTableFixture& fixture : kNamedTables) {
+        const std::string name = std::string(fixture.name).substr(0, std::string(fixture.name).find(' '));
+        if (names.empty() || names.back() != name) names.push_back(name);
+    }
+    return names;
+}
+
+// Runs both and compares everything a caller sees.
+void expectChained(const Bytes& stack, const Shape& shape, const std::vector<Bytes>& tables,
+                   std::uint64_t rounds, bool untilStable, const np::EngineOptions& options,
+                   std::uint64_t columnGap = 0) {
+    const ChainedRun want = chainedRounds(stack, shape.rows, shape.columns, shape.planes, tables, rounds,
+                                          untilStable, options.outsideSet);
+    const EngineRun got = engineRounds(stack, shape.rows, shape.columns, shape.planes, tables, rounds,
+                                       untilStable, options, columnGap);
+    ASSERT_EQ(got.outcome.cycle, want.cycle);
+    EXPECT_EQ(got.outcome.rounds, want.rounds);
+    EXPECT_EQ(got.outcome.changingRounds, want.changing);
+    EXPECT_EQ(got.outcome.stable, want.rounds > want.changing);
+    if (want.cycle) {
+        EXPECT_EQ(got.outcome.cycleFirst, want.first);
+        EXPECT_EQ(got.outcome.cyclePeriod, want.period);
+        return;  // the result of a run that never settles is not defined
+    }
+    EXPECT_EQ(got.image, want.image);
+    ASSERT_EQ(got.progress.size(), want.rounds);
+    for (std::size_t k = 0; k < got.progress.size(); ++k) EXPECT_EQ(got.progress[k], k + 1);
+}
+
+// 1 row, 1 column, around a word, around the 64 x 16 tile, several tiles, a stack of planes.
+const std::vector<Shape> kShapes = {{1, 1, 1},    {1, 70, 1},  {70, 1, 1},   {63, 17, 1},
+                                    {64, 16, 1},  {65, 15, 1}, {127, 33, 1}, {129, 47, 1},
+                                    {200, 50, 1}, {70, 20, 3}, {1, 30, 2},   {64, 1, 4}};
+
+struct NamedCase {
+    std::string name;
+    bool outsideSet;
+    std::size_t maxFused;
+};
+
+void PrintTo(const NamedCase& c, std::ostream* os) {
+    *os << c.name << (c.outsideSet ? ", outside set" : ", outside clear") << ", " << c.maxFused << " fused";
+}
+
+class NamedTables : public testing::TestWithParam<NamedCase> {};
+
+TEST_P(NamedTables, CountsAndUntilStableMatchChainedCalls) {
+    const NamedCase& param = GetParam();
+    const std::vector<Bytes> tables = named(param.name);
+    ASSERT_FALSE(tables.empty());
+    std::uint32_t seed = 1;
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(testing::Message() << shape.rows << "x" << shape.columns << "x" << shape.planes);
+        const Bytes stack = randomRuns(shape.rows * shape.columns * shape.planes, 9, seed++);
+        expectChained(stack, shape, tables, 5, false, smallTiles(param.outsideSet, param.maxFused));
+        expectChained(stack, shape, tables, 0, true, smallTiles(param.outsideSet, param.maxFused), 3);
+    }
+}
+
+std::vector<NamedCase> namedCases() {
+    std::vector<NamedCase> cases;
+    for (const std::string& name : namedSequenceNames()) {
+        for (const bool outsideSet : {false, true}) {
+            for (const std::size_t maxFused : {1, 4, 16}) cases.push_back({name, outsideSet, maxFused});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, NamedTables, testing::ValuesIn(namedCases()), [](const auto& caseInfo) {
+    return caseInfo.param.name + (caseInfo.param.outsideSet ? "_set" : "_clear") + "_fused" +
+           std::to_string(caseInfo.param.maxFused);
+});
+
+struct RandomCase {
+    std::vector<std::uint64_t> lengths;  // the round's tables, by entry count
+    TableKind kind;
+    bool outsideSet;
+};
+
+class RandomTables : public testing::TestWithParam<RandomCase> {};
+
+TEST_P(RandomTables, MatchChainedCalls) {
+    const RandomCase& param = GetParam();
+    std::uint32_t seed = 100;
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(testing::Message() << shape.rows << "x" << shape.columns << "x" << shape.planes);
+        std::vector<Bytes> tables;
+        for (const std::uint64_t length : param.lengths)
+            tables.push_back(randomTable<bool>(length, param.kind, seed++));
+        const Bytes stack = randomImage(shape.rows * shape.columns * shape.planes, seed++);
+        for (const std::size_t maxFused : {1, 3, 16}) {
+            expectChained(stack, shape, tables, 4, false, smallTiles(param.outsideSet, maxFused),
+                          maxFused % 2);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, RandomTables,
+                         testing::Values(RandomCase{{512}, TableKind::arbitrary, false},
+                                         RandomCase{{512}, TableKind::arbitrary, true},
+                                         RandomCase{{512}, TableKind::centreOffFalse, false},
+                                         RandomCase{{512}, TableKind::centreOnTrue, true},
+                                         RandomCase{{16}, TableKind::arbitrary, false},
+                                         RandomCase{{16}, TableKind::arbitrary, true},
+                                         RandomCase{{16, 512}, TableKind::arbitrary, false},
+                                         RandomCase{{512, 16, 16}, TableKind::arbitrary, true}));
+
+Bytes lifeTable() { return named("life").at(0); }
+
+Bytes withCells(std::uint64_t rows, std::uint64_t columns, const std::vector<std::pair<int, int>>& cells) {
+    Bytes image(rows * columns, 0);
+    for (const auto& [r, c] : cells) image[static_cast<std::uint64_t>(c) * rows + r] = 1;
+    return image;
+}
+
+// A blinker and a lone pixel that dies first: from round 1 on, period 2. A pulsar: period 3 from the start.
+TEST(EngineCycles, FirstAndPeriodAsChainedCalls) {
+    const Bytes blinker = withCells(90, 40, {{70, 20}, {70, 21}, {70, 22}, {5, 5}});
+    std::vector<std::pair<int, int>> pulsar;
+    for (const int line : {0, 5, 7, 12}) {
+        for (const int along : {2, 3, 4, 8, 9, 10}) {
+            pulsar.emplace_back(60 + line, 10 + along);
+            pulsar.emplace_back(60 + along, 10 + line);
+        }
+    }
+    struct Case {
+        Bytes image;
+        std::uint64_t first, period;
+    };
+    for (const Case& c : {Case{blinker, 1, 2}, Case{withCells(90, 40, pulsar), 0, 3}}) {
+        for (const std::size_t maxFused : {1, 2, 5, 16}) {
+            const Shape shape{90, 40, 1};
+            expectChained(c.image, shape, {lifeTable()}, 0, true, smallTiles(false, maxFused));
+            const EngineRun got =
+                engineRounds(c.image, 90, 40, 1, {lifeTable()}, 0, true, smallTiles(false, maxFused));
+            EXPECT_TRUE(got.outcome.cycle);
+            EXPECT_EQ(got.outcome.cycleFirst, c.first);
+            EXPECT_EQ(got.outcome.cyclePeriod, c.period);
+        }
+    }
+}
+
+// A dilation wave from one pixel crosses a field of tiles: tiles are skipped while they and
+// their neighbours are stable, then computed again when the wave reaches them.
+TEST(EngineSkipping, StableTilesAreSkippedAndResultsStayExact) {
+    const Shape shape{640, 160, 1};
+    const Bytes seed = withCells(640, 160, {{3, 3}});
+    const Bytes dilate = named("dilate").at(0);
+    for (const std::size_t maxFused : {1, 6}) {
+        expectChained(seed, shape, {dilate}, 60, false, smallTiles(false, maxFused));
+        const EngineRun got =
+            engineRounds(seed, 640, 160, 1, {dilate}, 60, false, smallTiles(false, maxFused));
+        EXPECT_GT(got.outcome.skippedTileRounds, 0u);
+        EXPECT_LT(got.outcome.skippedTileRounds, got.outcome.tileRounds);
+    }
+    // Until stable, erosion of a blob in one corner: the rest is stable from the start.
+    Bytes blob(640 * 160, 0);
+    for (int c = 0; c < 30; ++c) {
+        for (int r = 0; r < 40; ++r) blob[c * 640 + r] = 1;
+    }
+    const Bytes erode = named("erode").at(0);
+    expectChained(blob, shape, {erode}, 0, true, smallTiles(false, 1));
+    const EngineRun got = engineRounds(blob, 640, 160, 1, {erode}, 0, true, smallTiles(false, 1));
+    EXPECT_GT(got.outcome.skippedTileRounds, got.outcome.tileRounds / 2);
+}
+
+// The tiles the engine picks for itself, on every vector target and one thread or all.
+TEST(EngineTargets, EveryTargetAndThreadCountGivesTheChainedResult) {
+    const Shape shape{300, 700, 1};
+    const Bytes stack = randomRuns(shape.rows * shape.columns, 12, 7);
+    const std::vector<Bytes> thin = named("thin");
+    const ChainedRun want = chainedRounds(stack, shape.rows, shape.columns, 1, thin, 0, true, false);
+    for (const VectorTarget& target : vectorTargets()) {
+        SCOPED_TRACE(target.name);
+        const ForcedTarget forced(target.bits);
+        for (const int threads : {1, 4}) {
+            const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+            for (const std::uint64_t gap : {0, 5}) {
+                const EngineRun got =
+                    engineRounds(stack, shape.rows, shape.columns, 1, thin, 0, true, {}, gap);
+                EXPECT_EQ(got.image, want.image);
+                EXPECT_EQ(got.outcome.changingRounds, want.changing);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace nbrmapc_test

@@ -1,0 +1,124 @@
+"""apply against a chain of lookup calls: layouts, outsides, planes, sequences, counts and cycles."""
+
+import numpy as np
+import pytest
+
+import nbrmapc
+from nbrmapc import _host
+from nbrmapc._fused import fused_rounds
+from nbrmapc._tables import sequence
+
+
+def chained(image, tables, iterations, border, planes):
+    """Rounds of lookups, stopping at the first that changes nothing; states compared whole."""
+    current = np.asarray(image) != 0
+    seen = {current.tobytes(): 0}
+    changing = 0
+    while iterations is None or changing < iterations:
+        following = current
+        for table in tables:
+            following = nbrmapc.lookup(following, table, border=border, planes=planes)
+        if np.array_equal(following, current):
+            return current, changing, None
+        changing += 1
+        current = following
+        if iterations is None:
+            first = seen.setdefault(current.tobytes(), changing)
+            if first != changing:
+                return current, changing, (first, changing - first)
+    return current, changing, None
+
+
+def random_tables(rng, lengths):
+    return [rng.random(length) < 0.5 for length in lengths]
+
+
+LAYOUTS = {
+    "F 2-d": lambda a: np.asfortranarray(a.reshape(a.shape[0], -1)),
+    "C 2-d": lambda a: np.ascontiguousarray(a.reshape(a.shape[0], -1)),
+    "C 2-d view": lambda a: np.ascontiguousarray(a.reshape(a.shape[0], -1))[1:-2, 3:],
+    "F 3-d": np.asfortranarray,
+    "C 3-d": np.ascontiguousarray,
+    "uint8 C 3-d": lambda a: np.ascontiguousarray(a).astype(np.uint8) * 7,
+    "1-d": lambda a: a.reshape(-1)[:301],
+}
+
+
+@pytest.mark.parametrize("layout", list(LAYOUTS))
+@pytest.mark.parametrize("border", [False, True])
+@pytest.mark.parametrize("planes", [False, True])
+@pytest.mark.parametrize(
+    "lut",
+    ["thin", "erode", "life", ("random", (512,)), ("random", (16,)), ("random", (16, 512))],
+    ids=str,
+)
+def test_apply_equals_chained_lookups(rng, layout, border, planes, lut):
+    image = LAYOUTS[layout](rng.random((70, 40, 3)) < 0.55)
+    tables = list(sequence(lut)) if isinstance(lut, str) else None
+    if tables is None:
+        tables = random_tables(rng, lut[1])
+        lut = tables if len(tables) > 1 else tables[0]
+    # Random tables may wander for a very long time before they settle or cycle.
+    for iterations in (3, None) if isinstance(lut, str) else (1, 4):
+        want, changing, cycle = chained(image, tables, iterations, border, planes)
+        if cycle is not None:
+            with pytest.raises(nbrmapc.CycleError) as raised:
+                nbrmapc.apply(image, lut, iterations, border=border, planes=planes)
+            assert (raised.value.first, raised.value.period) == cycle
+            continue
+        got = nbrmapc.apply(image, lut, iterations, border=border, planes=planes)
+        if iterations is None:
+            got, rounds = got
+            assert rounds == changing
+        assert got.shape == np.shape(image) and got.dtype == np.bool_
+        np.testing.assert_array_equal(got, want)
+
+
+@pytest.mark.parametrize("lut, period", [("life", 2), ("life", 3)])
+def test_cycles_report_where_they_start_and_their_period(lut, period):
+    image = np.zeros((40, 40), dtype=bool)
+    if period == 2:
+        image[20, 19:22] = True  # a blinker
+        image[3, 3] = True  # dies in the first pass, so the cycle starts at pass 1
+        first = 1
+    else:
+        for line in (0, 5, 7, 12):  # a pulsar
+            for along in (2, 3, 4, 8, 9, 10):
+                image[10 + line, 10 + along] = image[10 + along, 10 + line] = True
+        first = 0
+    with pytest.raises(nbrmapc.CycleError) as raised:
+        nbrmapc.apply(image, lut, None)
+    assert (raised.value.first, raised.value.period) == (first, period)
+
+
+def test_progress_counts_rounds_and_its_error_stops_the_run():
+    square = np.zeros((64, 64), dtype=bool)
+    square[8:56, 8:56] = True
+    told = []
+    nbrmapc.apply(square, "erode", 100, progress=told.append)
+    assert told == list(range(1, 26))  # 24 rounds erode it away, the 25th changes nothing
+
+    def stop(done):
+        if done == 2:
+            raise KeyboardInterrupt
+
+    with pytest.raises(KeyboardInterrupt):
+        nbrmapc.apply(square, "erode", None, progress=stop)
+
+
+def test_stable_tiles_are_skipped_and_the_result_stays_exact(rng):
+    image = np.zeros((1024, 512), dtype=bool)
+    image[:60, :50] = rng.random((60, 50)) < 0.7
+    table = nbrmapc.table("erode")
+    result, found = fused_rounds(image, [table], 0, True, False, False, tile_rows=128, tile_columns=64, max_fused=1)
+    want, changing, _ = chained(image, [table], None, False, False)
+    np.testing.assert_array_equal(result, want)
+    assert found["changing_rounds"] == changing
+    assert found["skipped_tile_rounds"] > found["tile_rounds"] // 2
+
+
+def test_the_binding_refuses_stacks_and_tables_it_cannot_read():
+    with pytest.raises(ValueError, match="3-d bool stack"):
+        _host.fused_passes(np.zeros((4, 4), dtype=bool), [nbrmapc.table("erode")], 1, False, False)
+    with pytest.raises(ValueError, match="16 or 512 entries"):
+        _host.fused_passes(np.zeros((4, 4, 1), dtype=bool, order="F"), [np.zeros(15, bool)], 1, False, False)
