@@ -6,6 +6,7 @@
 
 #include <hwy/highway.h>
 
+#include "kernels/byte_planes-inl.hpp"
 #include "kernels/column_kernels.hpp"
 #include "kernels/index_kernels-inl.hpp"
 #include "kernels/table_shuffle_kernels-inl.hpp"
@@ -22,13 +23,14 @@ const ColumnKernels* TargetKernels() {
     return &kernels;
 }
 #else
-// This target's kernels: one-byte entries by shuffles, wider ones copied.
+// This target's kernels: 16-entry tables by one shuffle per byte plane, 512-entry tables by shuffles
+// or permutes per plane, or with the entries copied one by one where that is faster.
 const ColumnKernels* TargetKernels() {
     static const ColumnKernels kernels = {
         Logical3by3,
         Logical3by3KeepCentreOff,
-        {ByteEntries2by2, Entries2by2<2>, Entries2by2<4>, Entries2by2<8>},
-        {ByteEntries3by3, Entries3by3<2>, Entries3by3<4>, Entries3by3<8>},
+        {ByteEntries2by2, PlaneEntries2by2<2>, PlaneEntries2by2<4>, PlaneEntries2by2<8>},
+        {PlaneEntries3by3<1>, PlaneEntries3by3<2>, PlaneEntries3by3<4>, PlaneEntries3by3<8>},
         hn::Lanes(hn::ScalableTag<std::uint8_t>()),
     };
     return &kernels;

@@ -13,9 +13,10 @@ struct ColumnRun {
     const std::uint8_t* column;  // the image column's element (0, c)
     std::uint64_t rows;          // M, the image's rows
     std::uint64_t begin;
-    std::uint64_t end;  // end - begin >= kMinVectorRows
-    const void* table;  // as the functor prepared it for the kernel
-    void* out;          // the output column's element (0, c)
+    std::uint64_t end;    // end - begin >= kMinVectorRows
+    const void* table;    // as the functor prepared it for the kernel
+    const void* entries;  // the table as the host gave it
+    void* out;            // the output column's element (0, c)
 };
 
 // Every target's vectors hold at least this many bytes; a shorter run goes pixel by pixel.
@@ -24,7 +25,9 @@ constexpr std::uint64_t kMinVectorRows = 16;
 using ColumnKernel = void (*)(const ColumnRun&);
 
 // One target's kernels, all null on a target without vectors. The entries[k] kernels copy table entries of
-// 2^k bytes, bit for bit, so one kernel serves every element type of that width.
+// 2^k bytes, bit for bit, so one kernel serves every element type of that width. Tables of one-byte
+// entries come as they are; wider ones as byte planes (byte j of entry i at j * entries + i), with the
+// table as given in ColumnRun::entries.
 struct ColumnKernels {
     // Logical 3-by-3: a 512-bit table (bit i of byte i / 8 is entry i) to 0 or 1.
     ColumnKernel logical3by3;

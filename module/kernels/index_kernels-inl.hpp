@@ -73,12 +73,12 @@ template <class Indices, std::size_t kBytes>
 void copyEntries(const ColumnRun& run) {
     constexpr std::uint64_t kChunk = 256;
     HWY_ALIGN typename Indices::Index indices[2 * kChunk];
-    const auto* const table = static_cast<const std::uint8_t*>(run.table);
+    const auto* const table = static_cast<const std::uint8_t*>(run.entries);
     auto* const out = static_cast<std::uint8_t*>(run.out);
     for (std::uint64_t first = run.begin; first != run.end;) {
         // The last chunk takes what is left, so that none is shorter than a vector.
         const std::uint64_t last = run.end - first < 2 * kChunk ? run.end : first + kChunk;
-        const ColumnRun chunk{run.column, run.rows, first, last, run.table, run.out};
+        const ColumnRun chunk{run.column, run.rows, first, last, run.table, run.entries, run.out};
         forEachVector(chunk, Indices{run, indices, first});
         for (std::uint64_t r = first; r != last; ++r) {
             std::memcpy(out + r * kBytes, table + indices[r - first] * kBytes, kBytes);

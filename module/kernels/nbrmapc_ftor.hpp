@@ -59,7 +59,7 @@ public:
                 continue;
             }
             storeRows(pixels, 0, interior.begin);
-            kernel({image + col * M, M, interior.begin, interior.end, vectorTable.data(), out});
+            kernel({image + col * M, M, interior.begin, interior.end, vectorTable.data(), table, out});
             storeRows(pixels, interior.end, rows);
         }
     }

@@ -12,6 +12,7 @@
 
 #include <hwy/highway.h>
 
+#include "kernels/byte_planes-inl.hpp"
 #include "kernels/column_kernels.hpp"
 #include "kernels/neighbour_bits-inl.hpp"
 
@@ -24,34 +25,27 @@ namespace hn = hwy::HWY_NAMESPACE;
 // 1 << code for codes 0 to 7: the bit of a table byte that the left column picks.
 alignas(16) constexpr std::uint8_t kBitOfCode[16] = {1, 2, 4, 8, 16, 32, 64, 128};
 
-// Looks a table of 16 * 2^k bytes up: `inBlock` (0 to 15) picks a byte of a
-// 16-byte block by one shuffle, and the k masks, highest block bit first,
-// pick the block where they are false. Blocks are loaded at each use; from a
-// table the kernel owns (withOwnTable below) the compiler keeps them in registers.
-template <class D>
-HWY_INLINE hn::Vec<D> lookupBlocks(D d, const std::uint8_t* blocks, hn::Vec<D> inBlock) {
-    return hn::TableLookupBytes(hn::LoadDup128(d, blocks), inBlock);
-}
-template <class D, class M, class... Lower>
-HWY_INLINE hn::Vec<D> lookupBlocks(D d, const std::uint8_t* blocks, hn::Vec<D> inBlock, M clear,
-                                   Lower... lower) {
-    constexpr std::size_t kHalf = std::size_t{16} << sizeof...(Lower);
-    return hn::IfThenElse(clear, lookupBlocks(d, blocks, inBlock, lower...),
-                          lookupBlocks(d, blocks + kHalf, inBlock, lower...));
-}
-
 // A logical 3-by-3 lookup of one vector of rows, as 0 or 1. The index is
 // left + 8 * centre + 64 * right (each a column's 3-bit code), so the table byte
-// is centre + 8 * right and the bit within it is left. The byte's low four bits
-// (centre, and above right) pick it within a 16-byte block; the below-right and
-// right pixels pick one of the four blocks.
+// is centre + 8 * right and the bit within it is left. With byte permutes the
+// byte is one permute of the 64-byte table; otherwise its low four bits
+// (centre, and above right) pick it within a 16-byte block, and the
+// below-right and right pixels pick one of the four blocks.
 template <class D>
 HWY_INLINE hn::Vec<D> logicalEntries(D d, const ColumnRun& run, std::uint64_t r) {
     const std::uint8_t* const centre = run.column + r;
     const std::uint8_t* const right = centre + run.rows;
-    const hn::Vec<D> byteInBlock = hn::Or(columnCode(d, centre, 1), weightWhereSet(d, right - 1, 8));
-    const hn::Vec<D> byte = lookupBlocks(d, static_cast<const std::uint8_t*>(run.table), byteInBlock,
-                                         clearAt(d, right + 1), clearAt(d, right));
+    const auto* const table = static_cast<const std::uint8_t*>(run.table);
+    hn::Vec<D> byte;
+#if HWY_TARGET == HWY_AVX3_DL
+    if constexpr (kHasBytePermutes<D>) {
+        byte = permute64(table, hn::Or(columnCode(d, centre, 1), columnCode(d, right, 8)));
+    } else
+#endif
+    {
+        const hn::Vec<D> byteInBlock = hn::Or(columnCode(d, centre, 1), weightWhereSet(d, right - 1, 8));
+        byte = lookupBlocks(d, table, byteInBlock, clearAt(d, right + 1), clearAt(d, right));
+    }
     const hn::Vec<D> bit =
         hn::TableLookupBytes(hn::LoadDup128(d, kBitOfCode), columnCode(d, centre - run.rows, 1));
     // The bit, if set, is at least 1: clamping to 1 gives the 0 or 1 to store.
@@ -67,10 +61,18 @@ struct StoreLogical {
 };
 
 // Where the centre pixel is clear the element keeps what it holds: a vector
-// whose centres are all clear is neither looked up nor touched, one whose
-// centres are all set is stored as it is, and a mixed one stores the element's
-// own value back where the centre is clear (a stored-back value is the one it
-// held, so the overlapping last vector may store it again).
+// whose centres are all clear is neither looked up nor touched. Targets with a
+// byte-masked store write only the elements whose centre is set, so the output
+// is never read. Elsewhere a vector whose centres are all set is stored as it
+// is, and a mixed one stores the element's own value back where the centre is
+// clear (a stored-back value is the one it held, so the overlapping last
+// vector may store it again).
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+constexpr bool kHasMaskedByteStore = true;
+#else
+constexpr bool kHasMaskedByteStore = false;
+#endif
+
 struct StoreLogicalWhereCentreOn {
     const ColumnRun run;  // a copy: stores through the output cannot change it
     template <class D>
@@ -79,7 +81,9 @@ struct StoreLogicalWhereCentreOn {
         if (hn::AllTrue(d, centreClear)) return;
         std::uint8_t* const out = static_cast<std::uint8_t*>(run.out) + r;
         const hn::Vec<D> entries = logicalEntries(d, run, r);
-        if (hn::AllFalse(d, centreClear)) {
+        if constexpr (kHasMaskedByteStore) {
+            hn::BlendedStore(entries, hn::Not(centreClear), d, out);
+        } else if (hn::AllFalse(d, centreClear)) {
             hn::StoreU(entries, d, out);
         } else {
             hn::StoreU(hn::IfThenElse(centreClear, hn::LoadU(d, out), entries), d, out);
@@ -99,24 +103,6 @@ struct StoreByteEntries2by2 {
     }
 };
 
-// 512 one-byte entries, as 32 blocks of 16: the index's low four bits (the
-// left column and the pixel above) pick the byte within a block, its five high
-// bits (centre, below, above right, right, below right) the block.
-struct StoreByteEntries3by3 {
-    const ColumnRun run;  // a copy: stores through the output cannot change it
-    template <class D>
-    HWY_INLINE void operator()(D d, std::uint64_t r) const {
-        const std::uint8_t* const centre = run.column + r;
-        const std::uint8_t* const right = centre + run.rows;
-        const hn::Vec<D> inBlock =
-            hn::Or(columnCode(d, centre - run.rows, 1), weightWhereSet(d, centre - 1, 8));
-        hn::StoreU(lookupBlocks(d, static_cast<const std::uint8_t*>(run.table), inBlock,
-                                clearAt(d, right + 1), clearAt(d, right), clearAt(d, right - 1),
-                                clearAt(d, centre + 1), clearAt(d, centre)),
-                   d, static_cast<std::uint8_t*>(run.out) + r);
-    }
-};
-
 // Runs Store over the run with the kernel's own copy of a small table: no
 // store through the output can reach the copy, so its blocks stay in
 // registers for the whole run.
@@ -124,14 +110,23 @@ template <class Store, std::size_t kTableBytes>
 void withOwnTable(const ColumnRun& run) {
     alignas(64) std::uint8_t table[kTableBytes];
     std::memcpy(table, run.table, kTableBytes);
-    forEachVector(run, Store{{run.column, run.rows, run.begin, run.end, table, run.out}});
+    forEachVector(run, Store{{run.column, run.rows, run.begin, run.end, table, run.entries, run.out}});
 }
 
 void Logical3by3(const ColumnRun& run) { withOwnTable<StoreLogical, 64>(run); }
 void Logical3by3KeepCentreOff(const ColumnRun& run) { withOwnTable<StoreLogicalWhereCentreOn, 64>(run); }
 void ByteEntries2by2(const ColumnRun& run) { withOwnTable<StoreByteEntries2by2, 16>(run); }
-// Its 32 blocks would not fit in registers, so the table is read where it is.
-void ByteEntries3by3(const ColumnRun& run) { forEachVector(run, StoreByteEntries3by3{run}); }
+// Entries wider than a byte come as byte planes, one shuffle each.
+template <std::size_t kBytes>
+void PlaneEntries2by2(const ColumnRun& run) {
+    withOwnTable<StorePlanes2by2<kBytes>, 16 * kBytes>(run);
+}
+// 512 one-byte entries are one plane. Its 32 blocks would not fit in
+// registers, so the table is read where it is.
+template <std::size_t kBytes>
+void PlaneEntries3by3(const ColumnRun& run) {
+    forEachVector(run, StorePlanes3by3<kBytes>{run});
+}
 
 }  // namespace raskit::nbrmapc::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
