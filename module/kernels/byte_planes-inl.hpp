@@ -71,10 +71,10 @@ HWY_INLINE Key512<D> key512(D d, const std::uint8_t* centre, std::uint64_t rows)
     const std::uint8_t* const right = centre + rows;
     const hn::Vec<D> left = columnCode(d, centre - rows, 1);
     if constexpr (kHasBytePermutes<D>) {
-        return {hn::Or(hn::Or(left, columnCode(d, centre, 8)), weightWhereSet(d, right - 1, 64)),
+        return {addWeightWhereSet(d, addColumnCode(d, left, centre, 8), right - 1, 64),
                 {clearAt(d, right + 1), clearAt(d, right)}};
     } else {
-        return {hn::Or(left, weightWhereSet(d, centre - 1, 8)),
+        return {addWeightWhereSet(d, left, centre - 1, 8),
                 {clearAt(d, right + 1), clearAt(d, right), clearAt(d, right - 1), clearAt(d, centre + 1),
                  clearAt(d, centre)}};
     }

@@ -39,11 +39,11 @@ HWY_INLINE hn::Vec<D> logicalEntries(D d, const ColumnRun& run, std::uint64_t r)
     hn::Vec<D> byte;
 #if HWY_TARGET == HWY_AVX3_DL
     if constexpr (kHasBytePermutes<D>) {
-        byte = permute64(table, hn::Or(columnCode(d, centre, 1), columnCode(d, right, 8)));
+        byte = permute64(table, addColumnCode(d, columnCode(d, centre, 1), right, 8));
     } else
 #endif
     {
-        const hn::Vec<D> byteInBlock = hn::Or(columnCode(d, centre, 1), weightWhereSet(d, right - 1, 8));
+        const hn::Vec<D> byteInBlock = addWeightWhereSet(d, columnCode(d, centre, 1), right - 1, 8);
         byte = lookupBlocks(d, table, byteInBlock, clearAt(d, right + 1), clearAt(d, right));
     }
     const hn::Vec<D> bit =
