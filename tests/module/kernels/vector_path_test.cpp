@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include "kernels/column_kernels.hpp"
 #include "kernels/nbrmapc_ftor.hpp"
@@ -117,6 +118,17 @@ TEST(EveryNeighbourhood, HoldsAll512NeighbourhoodsInItsMiddleColumn) {
 // centre-off element as it was (here 7, a byte no lookup stores), Algo3by3One
 // stores 1 at every centre-on pixel whatever the table says.
 template <typename Algo>
+void expectShortcutOn(const std::vector<std::uint8_t>& pixels, std::uint64_t M, std::uint64_t N,
+                      const std::vector<std::uint8_t>& lutBytes) {
+    std::vector<std::uint8_t> expected = referenceLookup(pixels, M, N, lutBytes, 512, true);
+    for (std::size_t k = 0; k < pixels.size(); ++k) {
+        if (std::is_same_v<Algo, Algo3by3Zero> && pixels[k] == 0) expected[k] = 7;
+        if (std::is_same_v<Algo, Algo3by3One> && pixels[k] != 0) expected[k] = 1;
+    }
+    ASSERT_EQ((lookUp<bool, Algo>(pixels, M, N, lutBytes, 7)), expected);
+}
+
+template <typename Algo>
 void expectShortcut() {
     for (const nbrmapc_test::VectorTarget& target : vectorTargets()) {
         const ForcedTarget forced(target.bits);
@@ -128,23 +140,39 @@ void expectShortcut() {
                     nbrmapc_test::randomTable<bool>(512, nbrmapc_test::TableKind::arbitrary, seed);
                 // Noise mixes clear and set centres in every vector; runs give
                 // whole vectors of each as well.
-                for (const std::vector<std::uint8_t>& pixels :
-                     {nbrmapc_test::randomImage(M * N, seed),
-                      nbrmapc_test::randomRuns(M * N, 3 * M / 2, seed)}) {
-                    std::vector<std::uint8_t> expected = referenceLookup(pixels, M, N, lutBytes, 512, true);
-                    for (std::size_t k = 0; k < pixels.size(); ++k) {
-                        if (std::is_same_v<Algo, Algo3by3Zero> && pixels[k] == 0) expected[k] = 7;
-                        if (std::is_same_v<Algo, Algo3by3One> && pixels[k] != 0) expected[k] = 1;
-                    }
-                    ASSERT_EQ((lookUp<bool, Algo>(pixels, M, N, lutBytes, 7)), expected);
-                }
+                expectShortcutOn<Algo>(nbrmapc_test::randomImage(M * N, seed), M, N, lutBytes);
+                expectShortcutOn<Algo>(nbrmapc_test::randomRuns(M * N, 3 * M / 2, seed), M, N, lutBytes);
             }
+        }
+        // Every neighbourhood at every lane (in the middle of five columns): a
+        // masked store that wrote one lane too many or too few shows as a
+        // sentinel lost or kept.
+        constexpr std::uint64_t N = 5;
+        const std::uint64_t lanes = columnKernels().vectorBytes;
+        for (std::uint32_t shift = 0; shift < lanes; ++shift) {
+            SCOPED_TRACE(target.name + ", every neighbourhood shifted by " + std::to_string(shift));
+            const std::uint64_t M = 514 + shift;
+            std::vector<std::uint8_t> pixels = nbrmapc_test::randomImage(M * N, shift);
+            const std::vector<std::uint8_t> middle = nbrmapc_test::everyNeighbourhood(M, shift, 1);
+            std::copy(middle.begin(), middle.end(), pixels.begin() + M);
+            expectShortcutOn<Algo>(
+                pixels, M, N,
+                nbrmapc_test::randomTable<bool>(512, nbrmapc_test::TableKind::arbitrary, shift));
         }
     }
 }
 
 TEST(VectorShortcuts, ZeroKeepsEveryCentreOffElementAsItWas) { expectShortcut<Algo3by3Zero>(); }
 TEST(VectorShortcuts, OneStoresTrueAtEveryCentreOnPixel) { expectShortcut<Algo3by3One>(); }
+
+// The build holds the AVX-512 target with byte permutes, so a CPU that has them runs it.
+TEST(VectorTargets, TheBytePermuteTargetIsBuiltForACpuThatHasIt) {
+    if ((hwy::SupportedTargets() & HWY_AVX3_DL) == 0) GTEST_SKIP() << "this CPU has no AVX-512 VBMI";
+    bool listed = false;
+    for (const nbrmapc_test::VectorTarget& target : vectorTargets())
+        listed = listed || target.bits == HWY_AVX3_DL;
+    EXPECT_TRUE(listed);
+}
 
 // Forcing reaches the kernels: each target reports its own vector width.
 TEST(VectorTargets, EachForcedTargetRunsKernelsOfItsOwnWidth) {
