@@ -3,8 +3,7 @@
 # benchmark program (arguments go to it, for example --sides=1024 or --benchmark_filter=logical),
 # then cv2.erode and the per-call cost from Python, which add their figures to the program's JSON,
 # the shares of floor A beside the committed run's, the picture of that JSON, the Python package
-# against scipy.ndimage, and the operations
-# built from tables against scikit-image, OpenCV and scipy.
+# against scipy.ndimage, and the operations built from tables against scikit-image, OpenCV and scipy.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
