@@ -60,13 +60,14 @@ struct StoreLogical {
     }
 };
 
-// Where the centre pixel is clear the element keeps what it holds: a vector
-// whose centres are all clear is neither looked up nor touched. Targets with a
-// byte-masked store write only the elements whose centre is set, so the output
-// is never read. Elsewhere a vector whose centres are all set is stored as it
-// is, and a mixed one stores the element's own value back where the centre is
-// clear (a stored-back value is the one it held, so the overlapping last
-// vector may store it again).
+// Where the centre pixel is clear the element keeps what it holds. Targets
+// with a byte-masked store look every vector up and write only the elements
+// whose centre is set: the output is never read, and no branch on the pixels
+// can be mispredicted at a blob's edge. Elsewhere a vector whose centres are
+// all clear is neither looked up nor touched, one whose centres are all set is
+// stored as it is, and a mixed one stores the element's own value back where
+// the centre is clear (a stored-back value is the one it held, so the
+// overlapping last vector may store it again).
 #if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
 constexpr bool kHasMaskedByteStore = true;
 #else
@@ -78,15 +79,17 @@ struct StoreLogicalWhereCentreOn {
     template <class D>
     HWY_INLINE void operator()(D d, std::uint64_t r) const {
         const hn::Mask<D> centreClear = clearAt(d, run.column + r);
-        if (hn::AllTrue(d, centreClear)) return;
         std::uint8_t* const out = static_cast<std::uint8_t*>(run.out) + r;
-        const hn::Vec<D> entries = logicalEntries(d, run, r);
         if constexpr (kHasMaskedByteStore) {
-            hn::BlendedStore(entries, hn::Not(centreClear), d, out);
-        } else if (hn::AllFalse(d, centreClear)) {
-            hn::StoreU(entries, d, out);
+            hn::BlendedStore(logicalEntries(d, run, r), hn::Not(centreClear), d, out);
         } else {
-            hn::StoreU(hn::IfThenElse(centreClear, hn::LoadU(d, out), entries), d, out);
+            if (hn::AllTrue(d, centreClear)) return;
+            const hn::Vec<D> entries = logicalEntries(d, run, r);
+            if (hn::AllFalse(d, centreClear)) {
+                hn::StoreU(entries, d, out);
+            } else {
+                hn::StoreU(hn::IfThenElse(centreClear, hn::LoadU(d, out), entries), d, out);
+            }
         }
     }
 };
