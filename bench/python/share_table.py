@@ -2,7 +2,8 @@
 
 Share of floor A is floor A's time over the lookup's, each the fastest of its rounds; a kind's
 figure is the lowest to the highest share among its tables, on random and blob pixels. One table
-per vector target: the dispatch's choice first, then the forced ones.
+per vector target: the dispatch's choice first (beside the earlier run's choice), then the forced
+ones (beside the same target in the earlier run, where it ran).
 """
 
 import argparse
@@ -36,7 +37,8 @@ KINDS = [
 
 
 def shares(figures, kind, side, threads, target):
-    """The shares of floor A of one kind's cases in one setting, on the given target."""
+    """The shares of floor A of one kind's cases in one setting, on the given target (forced unless it
+    is the dispatch's choice)."""
     if figures is None:
         return []
     forced = target != figures["best_target"]
@@ -52,6 +54,12 @@ def shares(figures, kind, side, threads, target):
         and c["floor_a_seconds"]
         and test(c)
     ]
+
+
+def old_target(new, old, target):
+    """The earlier run's counterpart of a target: the dispatch's choice for the dispatch's choice
+    (the earlier build may not have had this run's best target), else the same target."""
+    return old["best_target"] if target == new["best_target"] else target
 
 
 def span(values):
@@ -71,7 +79,8 @@ def print_tables(new, old, out=sys.stdout):
         if not columns:
             continue
         forced = "" if target == new["best_target"] else ", forced"
-        print(f"\nShare of floor A, {target}{forced}: this run (new) beside the earlier run (old)", file=out)
+        before = f" on {old_target(new, old, target)}" if old else ""
+        print(f"\nShare of floor A, {target}{forced}: this run (new) beside the earlier run{before} (old)", file=out)
         header = "| table |" + "".join(
             f" {s}², {t} thread{'s' if t > 1 else ''} old | new |" for s, t in columns
         )
@@ -80,8 +89,7 @@ def print_tables(new, old, out=sys.stdout):
         for kind, _ in KINDS:
             row = f"| {kind} |"
             for side, threads in columns:
-                # The earlier run's figures on its own dispatched target.
-                before = shares(old, kind, side, old_threads.get(threads), old["best_target"]) if old else []
+                before = shares(old, kind, side, old_threads.get(threads), old_target(new, old, target)) if old else []
                 row += f" {span(before)} | {span(shares(new, kind, side, threads, target))} |"
             print(row, file=out)
 
