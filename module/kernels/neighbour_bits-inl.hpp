@@ -97,13 +97,18 @@ HWY_INLINE void coverRows(D d, std::uint64_t begin, std::uint64_t end, const Ker
 // The widest vectors that fit the run; a run shorter than them takes 16-byte
 // vectors, which every target has.
 template <class Kernel>
-HWY_INLINE void forEachVector(const ColumnRun& run, const Kernel& kernel) {
+HWY_INLINE void forEachVector(std::uint64_t begin, std::uint64_t end, const Kernel& kernel) {
     const hn::ScalableTag<std::uint8_t> d;
-    if (run.end - run.begin >= hn::Lanes(d)) {
-        coverRows(d, run.begin, run.end, kernel);
+    if (end - begin >= hn::Lanes(d)) {
+        coverRows(d, begin, end, kernel);
     } else {
-        coverRows(hn::CappedTag<std::uint8_t, kMinVectorRows>(), run.begin, run.end, kernel);
+        coverRows(hn::CappedTag<std::uint8_t, kMinVectorRows>(), begin, end, kernel);
     }
+}
+
+template <class Kernel>
+HWY_INLINE void forEachVector(const ColumnRun& run, const Kernel& kernel) {
+    forEachVector(run.begin, run.end, kernel);
 }
 
 }  // namespace raskit::nbrmapc::HWY_NAMESPACE

@@ -21,11 +21,16 @@ constexpr unsigned kWidthClass = sizeof(T) == 1   ? 0
                                  : sizeof(T) == 4 ? 2
                                                   : 3;
 
+// Logical 3-by-3 tables have kernels that walk all the interior columns of a
+// piece together (ColumnsKernel); the others take one column at a time.
+template <typename T, typename Algo>
+constexpr bool kOverColumns = std::is_same_v<T, bool> && !kIs2by2<Algo>;
+
 // The kernel of one instantiation. Numeric entries are copied as bytes, so
 // every type of one width shares a kernel. Algo3by3One takes the general
 // logical kernel: its table has every centre-on bit set (VectorTable below).
 template <typename T, typename Algo>
-ColumnKernel vectorKernel(const ColumnKernels& kernels) {
+auto vectorKernel(const ColumnKernels& kernels) {
     if constexpr (std::is_same_v<Algo, Algo3by3Zero>) {
         return kernels.logical3by3KeepCentreOff;
     } else if constexpr (kIs2by2<Algo>) {

@@ -79,6 +79,27 @@ TYPED_TEST(VectorPath, GivesTheReferenceOnEveryShortShapeWholeAndCut) {
     }
 }
 
+// Columns tall enough that the kernels walk them in several row tiles (of
+// 4096 rows for the logical 3-by-3 ones), whole and cut into pieces.
+TYPED_TEST(VectorPath, GivesTheReferenceOnTallColumns) {
+    using T = typename TypeParam::Element;
+    using Algo = typename TypeParam::Policy;
+    for (const nbrmapc_test::VectorTarget& target : vectorTargets()) {
+        const ForcedTarget forced(target.bits);
+        for (const std::uint64_t M : {std::uint64_t{4099}, std::uint64_t{8195}, std::uint64_t{12321}}) {
+            constexpr std::uint64_t N = 4;
+            const auto seed = static_cast<std::uint32_t>(M);
+            SCOPED_TRACE(target.name + ", " + std::to_string(M) + " by " + std::to_string(N));
+            const std::vector<std::uint8_t> pixels = nbrmapc_test::randomImage(M * N, seed);
+            const std::vector<std::uint8_t> lutBytes = nbrmapc_test::tableFor<T, Algo>(seed);
+            const std::vector<std::uint8_t> expected =
+                referenceLookup(pixels, M, N, lutBytes, lutBytes.size() / sizeof(T), std::is_same_v<T, bool>);
+            ASSERT_EQ((lookUp<T, Algo>(pixels, M, N, lutBytes, 0)), expected);
+            ASSERT_EQ((lookUp<T, Algo>(pixels, M, N, lutBytes, 0, &seed)), expected);
+        }
+    }
+}
+
 // Five columns whose middle one sees every 3-by-3 neighbourhood (and the ones
 // beside it every 2-by-2 one), shifted down a row at a time so that each
 // neighbourhood passes through every lane of a vector.
@@ -132,7 +153,9 @@ template <typename Algo>
 void expectShortcut() {
     for (const nbrmapc_test::VectorTarget& target : vectorTargets()) {
         const ForcedTarget forced(target.bits);
-        for (const std::uint64_t M : {std::uint64_t{18}, std::uint64_t{40}, std::uint64_t{67}, mostRows()}) {
+        // 8195 rows cross the logical kernels' row tiles.
+        for (const std::uint64_t M :
+             {std::uint64_t{18}, std::uint64_t{40}, std::uint64_t{67}, mostRows(), std::uint64_t{8195}}) {
             for (std::uint64_t N = 1; N <= 5; ++N) {
                 SCOPED_TRACE(target.name + ", " + std::to_string(M) + " by " + std::to_string(N));
                 const auto seed = static_cast<std::uint32_t>(M * 8 + N);
