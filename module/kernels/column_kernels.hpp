@@ -28,7 +28,8 @@ using ColumnKernel = void (*)(const ColumnRun&);
 // The same rows of `columns` consecutive columns, the first of them as `first`
 // describes it: column k's pixels start k * rows after first.column, its
 // output elements k * rows after first.out. A kernel that walks them together
-// forms what two neighbouring columns share once.
+// forms each column's share of the neighbourhoods once, not once for every
+// output column that reads it.
 struct ColumnsRun {
     ColumnRun first;
     std::uint64_t columns;
