@@ -12,7 +12,6 @@
 
 #include <hwy/highway.h>
 
-#include "kernels/column_codes-inl.hpp"
 #include "kernels/column_kernels.hpp"
 #include "kernels/neighbour_bits-inl.hpp"
 
@@ -68,15 +67,16 @@ struct Key512 {
 };
 
 template <class D>
-HWY_INLINE Key512<D> key512(D d, const Codes<D>& codes) {
+HWY_INLINE Key512<D> key512(D d, const std::uint8_t* centre, std::uint64_t rows) {
+    const std::uint8_t* const right = centre + rows;
+    const hn::Vec<D> left = columnCode(d, centre - rows, 1);
     if constexpr (kHasBytePermutes<D>) {
-        const hn::Vec<D> rightLow = hn::ShiftLeft<6>(hn::And(codes.right, hn::Set(d, 1)));
-        return {hn::Or(hn::Or(codes.left, hn::ShiftLeft<3>(codes.centre)), rightLow),
-                {bitClear(d, codes.right, 4), bitClear(d, codes.right, 2)}};
+        return {addWeightWhereSet(d, addColumnCode(d, left, centre, 8), right - 1, 64),
+                {clearAt(d, right + 1), clearAt(d, right)}};
     } else {
-        return {hn::Or(codes.left, hn::ShiftLeft<3>(hn::And(codes.centre, hn::Set(d, 1)))),
-                {bitClear(d, codes.right, 4), bitClear(d, codes.right, 2), bitClear(d, codes.right, 1),
-                 bitClear(d, codes.centre, 4), bitClear(d, codes.centre, 2)}};
+        return {addWeightWhereSet(d, left, centre - 1, 8),
+                {clearAt(d, right + 1), clearAt(d, right), clearAt(d, right - 1), clearAt(d, centre + 1),
+                 clearAt(d, centre)}};
     }
 }
 
@@ -144,13 +144,14 @@ struct StorePlanes2by2 {
 // 512 entries of kBytes bytes as kBytes planes of 512, all picked by one key.
 template <std::size_t kBytes>
 struct StorePlanes3by3 {
-    const std::uint8_t* planes;
+    const ColumnRun run;  // a copy: stores through the output cannot change it
     template <class D>
-    HWY_INLINE void operator()(D d, std::uint64_t r, const Codes<D>& codes, std::uint8_t* column) const {
-        const Key512<D> key = key512(d, codes);
+    HWY_INLINE void operator()(D d, std::uint64_t r) const {
+        const Key512<D> key = key512(d, run.column + r, run.rows);
+        const auto* const planes = static_cast<const std::uint8_t*>(run.table);
         hn::Vec<D> bytes[kBytes];
         for (std::size_t j = 0; j < kBytes; ++j) bytes[j] = lookup512(d, planes + 512 * j, key);
-        storeEntries<kBytes>(d, bytes, column + r * kBytes);
+        storeEntries<kBytes>(d, bytes, static_cast<std::uint8_t*>(run.out) + r * kBytes);
     }
 };
 

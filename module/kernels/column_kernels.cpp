@@ -40,7 +40,7 @@ constexpr std::size_t kWidestPlanes3by3 = 1;
 #endif
 
 template <std::size_t kBytes>
-constexpr ColumnsKernel entries3by3() {
+constexpr ColumnKernel entries3by3() {
     if constexpr (kBytes <= kWidestPlanes3by3) {
         return PlaneEntries3by3<kBytes>;
     } else {

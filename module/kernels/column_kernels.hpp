@@ -46,9 +46,9 @@ struct ColumnKernels {
     ColumnsKernel logical3by3;
     // The same, but an element whose centre pixel is clear keeps what it holds.
     ColumnsKernel logical3by3KeepCentreOff;
-    ColumnKernel entries2by2[4];   // 16 entries
-    ColumnsKernel entries3by3[4];  // 512 entries
-    std::size_t vectorBytes;       // of this target's widest vector, for tests
+    ColumnKernel entries2by2[4];  // 16 entries
+    ColumnKernel entries3by3[4];  // 512 entries
+    std::size_t vectorBytes;      // of this target's widest vector, for tests
 };
 
 // The kernels of the best target this CPU runs, or of the one a host forced

@@ -78,13 +78,8 @@ void copyEntries(const ColumnRun& run) {
 }
 
 template <std::size_t kBytes>
-void Entries3by3(const ColumnsRun& run) {
-    const ColumnRun& first = run.first;
-    auto* const out = static_cast<std::uint8_t*>(first.out);
-    for (std::uint64_t k = 0; k != run.columns; ++k) {
-        copyEntries<Indices3by3, kBytes>({first.column + k * first.rows, first.rows, first.begin, first.end,
-                                          first.table, first.entries, out + k * first.rows * kBytes});
-    }
+void Entries3by3(const ColumnRun& run) {
+    copyEntries<Indices3by3, kBytes>(run);
 }
 
 }  // namespace raskit::nbrmapc::HWY_NAMESPACE

@@ -33,7 +33,7 @@ public:
     // whole image, so a pixel's value never depends on where the piece was cut:
     // edge columns read their neighbours from the adjacent pieces. Within a
     // column the rows whose neighbourhoods lie inside the image go to the
-    // vector kernel (for 3-by-3 tables, those of all the piece's
+    // vector kernel (for logical 3-by-3 tables, those of all the piece's
     // columns in one call); the border rows, the image's edge columns, columns
     // too short for a vector, and every pixel on a CPU without vectors go
     // pixel by pixel through computeIndex.

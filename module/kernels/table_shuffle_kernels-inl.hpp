@@ -13,7 +13,6 @@
 #include <hwy/highway.h>
 
 #include "kernels/byte_planes-inl.hpp"
-#include "kernels/column_codes-inl.hpp"
 #include "kernels/column_kernels.hpp"
 #include "kernels/neighbour_bits-inl.hpp"
 
@@ -25,6 +24,21 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // 1 << code for codes 0 to 7: the bit of a table byte that the left column picks.
 alignas(16) constexpr std::uint8_t kBitOfCode[16] = {1, 2, 4, 8, 16, 32, 64, 128};
+
+// The codes of one vector of rows of the three columns of a neighbourhood:
+// each a column's 3-bit code (above, the row, below as bits 0 to 2).
+template <class D>
+struct Codes {
+    hn::Vec<D> left;
+    hn::Vec<D> centre;
+    hn::Vec<D> right;
+};
+
+// Where the bit `bit` of a code is clear.
+template <class D>
+HWY_INLINE hn::Mask<D> bitClear(D d, hn::Vec<D> code, std::uint8_t bit) {
+    return hn::Eq(hn::And(code, hn::Set(d, bit)), hn::Zero(d));
+}
 
 // A logical 3-by-3 lookup of one vector of rows, as 0 or 1. The index is
 // left + 8 * centre + 64 * right, so the table byte is centre + 8 * right and
@@ -48,6 +62,51 @@ HWY_INLINE hn::Vec<D> logicalEntries(D d, const std::uint8_t* table, const Codes
     const hn::Vec<D> bit = hn::TableLookupBytes(hn::LoadDup128(d, kBitOfCode), codes.left);
     // The bit, if set, is at least 1: clamping to 1 gives the 0 or 1 to store.
     return hn::Min(hn::And(byte, bit), hn::Set(d, 1));
+}
+
+// Row tiles of the column codes: a tile's codes of three columns (24 KiB) stay
+// in the first-level cache while the outputs that read them are formed, and
+// each column is still read in runs long enough for the prefetchers (runs of
+// 512 rows measured a third slower than one pass over 8192).
+constexpr std::uint64_t kTileRows = 4096;
+
+// Walks a run of columns tile by tile: in each tile every column's codes are
+// formed once, into a ring of three buffers, and store(d, r, codes, column)
+// writes output row r of the column whose codes are the middle ones.
+template <class Store>
+void overColumnCodes(const ColumnsRun& run, const Store& store) {
+    const ColumnRun& first = run.first;
+    HWY_ALIGN std::uint8_t buffers[3][2 * kTileRows];
+    auto* const out = static_cast<std::uint8_t*>(first.out);
+    for (std::uint64_t t0 = first.begin; t0 != first.end;) {
+        // The last tile takes what is left, so that none is shorter than a vector.
+        const std::uint64_t t1 = first.end - t0 < 2 * kTileRows ? first.end : t0 + kTileRows;
+        const auto formCodes = [t0, t1](const std::uint8_t* column, std::uint8_t* codes) {
+            forEachVector(t0, t1, [=](auto d, std::uint64_t r) {
+                hn::StoreU(columnCode(d, column + r, 1), d, codes + (r - t0));
+            });
+        };
+        std::uint8_t* left = buffers[0];
+        std::uint8_t* centre = buffers[1];
+        std::uint8_t* right = buffers[2];
+        formCodes(first.column - first.rows, left);
+        formCodes(first.column, centre);
+        for (std::uint64_t k = 0; k != run.columns; ++k) {
+            formCodes(first.column + (k + 1) * first.rows, right);
+            std::uint8_t* const column = out + k * first.rows;
+            forEachVector(t0, t1, [=, &store](auto d, std::uint64_t r) {
+                const std::uint64_t i = r - t0;
+                const Codes<decltype(d)> codes{hn::LoadU(d, left + i), hn::LoadU(d, centre + i),
+                                               hn::LoadU(d, right + i)};
+                store(d, r, codes, column);
+            });
+            std::uint8_t* const oldest = left;
+            left = centre;
+            centre = right;
+            right = oldest;
+        }
+        t0 = t1;
+    }
 }
 
 struct StoreLogical {
@@ -120,7 +179,7 @@ template <class Store>
 void logicalOverColumnCodes(const ColumnsRun& run) {
     alignas(64) std::uint8_t table[64];
     std::memcpy(table, run.first.table, sizeof table);
-    overColumnCodes<1>(run, Store{table});
+    overColumnCodes(run, Store{table});
 }
 
 void Logical3by3(const ColumnsRun& run) { logicalOverColumnCodes<StoreLogical>(run); }
@@ -136,8 +195,8 @@ void PlaneEntries2by2(const ColumnRun& run) {
 // 512 one-byte entries are one plane. Its 32 blocks would not fit in
 // registers, so the table is read where it is.
 template <std::size_t kBytes>
-void PlaneEntries3by3(const ColumnsRun& run) {
-    overColumnCodes<kBytes>(run, StorePlanes3by3<kBytes>{static_cast<const std::uint8_t*>(run.first.table)});
+void PlaneEntries3by3(const ColumnRun& run) {
+    forEachVector(run, StorePlanes3by3<kBytes>{run});
 }
 
 }  // namespace raskit::nbrmapc::HWY_NAMESPACE

@@ -21,10 +21,10 @@ constexpr unsigned kWidthClass = sizeof(T) == 1   ? 0
                                  : sizeof(T) == 4 ? 2
                                                   : 3;
 
-// 3-by-3 tables have kernels that walk all the interior columns of a piece
-// together (ColumnsKernel); 2-by-2 ones take one column at a time.
+// Logical 3-by-3 tables have kernels that walk all the interior columns of a
+// piece together (ColumnsKernel); the others take one column at a time.
 template <typename T, typename Algo>
-constexpr bool kOverColumns = !kIs2by2<Algo>;
+constexpr bool kOverColumns = std::is_same_v<T, bool> && !kIs2by2<Algo>;
 
 // The kernel of one instantiation. Numeric entries are copied as bytes, so
 // every type of one width shares a kernel. Algo3by3One takes the general
