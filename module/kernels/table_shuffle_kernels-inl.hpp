@@ -1,4 +1,5 @@
-// Per-target kernels that look tables up with byte shuffles: logical 3-by-3 bits, one-byte entries.
+// Per-target kernels that look tables up with byte shuffles: logical 3-by-3 bits over column codes, one-byte
+// entries, and the entry points of the byte-plane kernels.
 // Included once per target by column_kernels.cpp, hence the toggling guard.
 #if defined(NBRMAPC_KERNELS_TABLE_SHUFFLE_KERNELS_INL_HPP_) == defined(HWY_TARGET_TOGGLE)
 #ifdef NBRMAPC_KERNELS_TABLE_SHUFFLE_KERNELS_INL_HPP_
