@@ -39,7 +39,7 @@ struct Plan {
     int allThreads;
     Target best;
     std::vector<Target> compared;
-    int repetitions;
+    int rounds;  // each floor and case runs once per round
     std::vector<ModuleRun> modules;
     std::vector<FloorRun> floors;
     std::string hostCall;  // the module on a 16-by-16 image, for the Python per-call cost

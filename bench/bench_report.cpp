@@ -1,12 +1,14 @@
 // Prints the run's tables and writes its JSON, from the times the recorder kept.
 #include "bench_report.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iomanip>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace nbrmapc_bench {
 namespace {
@@ -33,6 +35,26 @@ std::string cell(std::optional<double> value, int width, int precision = 2) {
     return text.str();
 }
 
+// The lowest and highest of the rounds' shares floor / case, each round's floor against the same
+// round's case.
+struct Spread {
+    std::optional<double> low;
+    std::optional<double> high;
+};
+
+Spread roundShares(const TimeRecorder& times, const std::string& floor, const std::string& run) {
+    const std::vector<double> floors = times.rounds(floor);
+    const std::vector<double> runs = times.rounds(run);
+    Spread spread;
+    for (std::size_t k = 0; k < std::min(floors.size(), runs.size()); ++k) {
+        if (runs[k] <= 0) continue;
+        const double share = floors[k] / runs[k];
+        spread.low = spread.low ? std::min(*spread.low, share) : share;
+        spread.high = spread.high ? std::max(*spread.high, share) : share;
+    }
+    return spread;
+}
+
 const ModuleRun* findRun(const Plan& plan, const TableCase& table, Pixels pixels, std::uint64_t side,
                          int threads, const std::string& target) {
     for (const ModuleRun& run : plan.modules) {
@@ -53,23 +75,29 @@ void printCases(std::ostream& out, const Plan& plan, const TimeRecorder& times, 
                 int threads) {
     out << "\n"
         << settingTitle(plan, side, threads) << ", " << plan.best.name
-        << ": Gpix/s, and its shares of floor A and floor B (floor time / nbrmapc time)\n";
+        << ": Gpix/s, its share of floor A (floor time / nbrmapc time, fastest rounds), the lowest and\n"
+           "highest of the rounds' shares of floor A, and its share of floor B\n";
     out << std::left << std::setw(22) << "case" << std::right;
     for (const char* pixels : {"random", "blobs"}) {
-        out << std::setw(12) << pixels << std::setw(8) << "of A" << std::setw(8) << "of B";
+        out << std::setw(10) << pixels << std::setw(7) << "of A" << std::setw(6) << "low" << std::setw(6)
+            << "high" << std::setw(7) << "of B";
     }
     out << '\n';
     for (const TableCase& table : tableCases()) {
         out << std::left << std::setw(22) << table.name << std::right;
         for (const Pixels pixels : {Pixels::random, Pixels::blobs}) {
             const ModuleRun* run = findRun(plan, table, pixels, side, threads, plan.best.name);
-            const std::optional<double> seconds = run ? times.seconds(run->name()) : std::nullopt;
-            const std::optional<double> floorA =
-                run ? times.seconds(floorFor(*run, false).name()) : std::nullopt;
-            const std::optional<double> floorB =
-                run ? times.seconds(floorFor(*run, true).name()) : std::nullopt;
-            out << cell(gpixPerSecond(side, seconds), 12) << cell(ratio(floorA, seconds), 8)
-                << cell(ratio(floorB, seconds), 8);
+            if (run == nullptr) {
+                out << cell(std::nullopt, 10) << cell(std::nullopt, 7) << cell(std::nullopt, 6)
+                    << cell(std::nullopt, 6) << cell(std::nullopt, 7);
+                continue;
+            }
+            const std::optional<double> seconds = times.seconds(run->name());
+            const std::string floorA = floorFor(*run, false).name();
+            const Spread spread = roundShares(times, floorA, run->name());
+            out << cell(gpixPerSecond(side, seconds), 10) << cell(ratio(times.seconds(floorA), seconds), 7)
+                << cell(spread.low, 6) << cell(spread.high, 6)
+                << cell(ratio(times.seconds(floorFor(*run, true).name()), seconds), 7);
         }
         out << '\n';
     }
@@ -97,10 +125,12 @@ void printFloors(std::ostream& out, const Plan& plan, const TimeRecorder& times)
 void printTargets(std::ostream& out, const Plan& plan, const TimeRecorder& times) {
     for (const std::uint64_t side : plan.sides) {
         for (const int threads : plan.threads) {
-            if (!findRun(plan, tableCases().front(), Pixels::random, side, threads,
-                         plan.compared.back().name)) {
-                continue;
-            }
+            // Only where a target was forced.
+            const bool forced = std::any_of(plan.compared.begin(), plan.compared.end(), [&](const Target& t) {
+                return t.bits != plan.best.bits &&
+                       findRun(plan, tableCases().front(), Pixels::random, side, threads, t.name);
+            });
+            if (!forced) continue;
             out << "\nTargets, " << settingTitle(plan, side, threads) << ", random pixels: Gpix/s\n"
                 << std::left << std::setw(22) << "case" << std::right;
             for (const Target& target : plan.compared) out << std::setw(10) << target.name;
@@ -128,6 +158,12 @@ std::string number(std::optional<double> value) {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
+std::string numbers(const std::vector<double>& values) {
+    std::string text = "[";
+    for (std::size_t k = 0; k < values.size(); ++k) text += (k == 0 ? "" : ", ") + number(values[k]);
+    return text + "]";
+}
+
 void writeCase(std::ostream& out, const ModuleRun& run, const TimeRecorder& times) {
     const TableCase& table = *run.table;
     const FloorRun floorA = floorFor(run, false);
@@ -141,7 +177,9 @@ void writeCase(std::ostream& out, const ModuleRun& run, const TimeRecorder& time
         << ", \"seconds\": " << number(times.seconds(run.name()))
         << ", \"floor\": " << quoted(floorA.kind->name)
         << ", \"floor_a_seconds\": " << number(times.seconds(floorA.name()))
-        << ", \"floor_b_seconds\": " << number(times.seconds(floorFor(run, true).name())) << "}";
+        << ", \"floor_b_seconds\": " << number(times.seconds(floorFor(run, true).name()))
+        << ", \"rounds_seconds\": " << numbers(times.rounds(run.name()))
+        << ", \"rounds_floor_a_seconds\": " << numbers(times.rounds(floorA.name())) << "}";
 }
 
 template <typename T, typename Write>
@@ -171,7 +209,7 @@ void writeJson(const std::string& path, const Plan& plan, const TimeRecorder& ti
     std::ofstream out(path);
     if (!out) throw std::runtime_error("cannot write " + path);
     out << "{\n  \"all_threads\": " << plan.allThreads << ",\n  \"best_target\": " << quoted(plan.best.name)
-        << ",\n  \"repetitions\": " << plan.repetitions
+        << ",\n  \"rounds\": " << plan.rounds
         << ",\n  \"host_call_16x16_seconds\": " << number(times.seconds(plan.hostCall)) << ",\n";
     writeList(out, "sides", plan.sides, [&](std::uint64_t side) { out << side; });
     out << ",\n";
@@ -191,7 +229,9 @@ void writeJson(const std::string& path, const Plan& plan, const TimeRecorder& ti
             << ", \"element_bytes\": " << hv::elementSize(floor.kind->classId) << ", \"side\": " << floor.side
             << ", \"threads\": " << floor.threads
             << ", \"floor_a_seconds\": " << number(times.seconds(floor.name()))
-            << ", \"floor_b_seconds\": " << number(times.seconds(b.name())) << "}";
+            << ", \"floor_b_seconds\": " << number(times.seconds(b.name()))
+            << ", \"rounds_floor_a_seconds\": " << numbers(times.rounds(floor.name()))
+            << ", \"rounds_floor_b_seconds\": " << numbers(times.rounds(b.name())) << "}";
     });
     out << ",\n";
     writeList(out, "cases", plan.modules, [&](const ModuleRun& run) { writeCase(out, run, times); });

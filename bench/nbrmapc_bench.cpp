@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -91,25 +93,29 @@ void benchHostCall(benchmark::State& state) {
 }
 
 struct Options {
-    std::vector<std::uint64_t> sides = {4096, 16384};
-    int repetitions = 3;
+    std::vector<std::uint64_t> sides = {8192, 16384};
+    int rounds = 3;
     std::string json;
 };
 
+// One run of at least 0.05 s; each round registers it anew.
 template <typename Run>
-void add(const std::string& name, int repetitions, Run&& run) {
+void add(const std::string& name, Run&& run) {
     benchmark::RegisterBenchmark(name.c_str(), std::forward<Run>(run))
         ->UseRealTime()  // the work runs on the scheduler's threads, not on this one alone
         ->MinTime(0.05)
-        ->Repetitions(repetitions)
         ->Unit(benchmark::kMillisecond);
 }
 
-// Forced targets where they cost least and tell most: on all threads at every
-// size, and on one thread up to 4096 by 4096 (the scalar fallback on one
-// thread at 16384 by 16384 would take longer than all the rest).
-bool forcesTargets(std::uint64_t side, int threads, int allThreads) {
-    return threads == allThreads || (threads == 1 && side <= 4096);
+// Forced vector targets on one thread and on all threads at every size, the
+// figures the goals are set for; the scalar fallback on all threads, and on
+// one thread up to 4096 by 4096 (on one thread at 16384 by 16384 it would take
+// longer than all the rest).
+bool forcesTarget(const Target& target, std::uint64_t side, int threads, int allThreads) {
+    if (target.bits == HWY_SCALAR || target.bits == HWY_EMU128) {
+        return threads == allThreads || (threads == 1 && side <= 4096);
+    }
+    return threads == allThreads || threads == 1;
 }
 
 Plan makePlan(const Options& options) {
@@ -124,7 +130,7 @@ Plan makePlan(const Options& options) {
     }
     plan.best = bestTarget();
     plan.compared = comparedTargets();
-    plan.repetitions = options.repetitions;
+    plan.rounds = options.rounds;
     plan.hostCall = "host-call/16x16";
     for (const std::uint64_t side : plan.sides) {
         for (const int threads : plan.threads) {
@@ -137,9 +143,10 @@ Plan makePlan(const Options& options) {
                     plan.modules.push_back({&table, pixels, side, threads, plan.best, false});
                 }
             }
-            if (!forcesTargets(side, threads, plan.allThreads)) continue;
             for (const Target& target : plan.compared) {
-                if (target.bits == plan.best.bits) continue;
+                if (target.bits == plan.best.bits || !forcesTarget(target, side, threads, plan.allThreads)) {
+                    continue;
+                }
                 for (const TableCase& table : tableCases()) {
                     plan.modules.push_back({&table, Pixels::random, side, threads, target, true});
                 }
@@ -149,18 +156,22 @@ Plan makePlan(const Options& options) {
     return plan;
 }
 
-// Registered in the plan's order, so each setting's floors run next to its cases.
+// Every round registers every floor and case once, in a new random order: a
+// slow moment then lands on a random few of them, not on all of one setting,
+// and the spread of the rounds shows it.
 void registerPlan(const Plan& plan) {
-    add(plan.hostCall, plan.repetitions, benchHostCall);
-    std::size_t nextFloor = 0;
+    std::vector<std::pair<std::string, std::function<void(benchmark::State&)>>> runs;
+    runs.emplace_back(plan.hostCall, benchHostCall);
+    for (const FloorRun& floor : plan.floors) {
+        runs.emplace_back(floor.name(), [floor](benchmark::State& state) { benchFloor(state, floor); });
+    }
     for (const ModuleRun& run : plan.modules) {
-        while (nextFloor < plan.floors.size() && plan.floors[nextFloor].side == run.side &&
-               plan.floors[nextFloor].threads == run.threads) {
-            const FloorRun floor = plan.floors[nextFloor++];
-            add(floor.name(), plan.repetitions,
-                [floor](benchmark::State& state) { benchFloor(state, floor); });
-        }
-        add(run.name(), plan.repetitions, [run](benchmark::State& state) { benchModule(state, run); });
+        runs.emplace_back(run.name(), [run](benchmark::State& state) { benchModule(state, run); });
+    }
+    std::mt19937_64 random(std::random_device{}());
+    for (int round = 0; round < plan.rounds; ++round) {
+        std::shuffle(runs.begin(), runs.end(), random);
+        for (const auto& [name, run] : runs) add(name, run);
     }
 }
 
@@ -183,8 +194,8 @@ Options parseOptions(int& argc, char** argv) {
         const std::string arg = argv[k];
         if (arg.rfind("--sides=", 0) == 0) {
             options.sides = parseSides(arg.substr(8));
-        } else if (arg.rfind("--repetitions=", 0) == 0) {
-            options.repetitions = std::max(1, std::stoi(arg.substr(14)));
+        } else if (arg.rfind("--rounds=", 0) == 0) {
+            options.rounds = std::max(1, std::stoi(arg.substr(9)));
         } else if (arg.rfind("--json=", 0) == 0) {
             options.json = arg.substr(7);
         } else {

@@ -2,8 +2,9 @@
 # Installs what is missing, builds the benchmarks in their own build tree and runs them: the C++
 # benchmark program (arguments go to it, for example --sides=1024 or --benchmark_filter=logical),
 # then cv2.erode and the per-call cost from Python, which add their figures to the program's JSON,
-# the picture of that JSON, the Python package against scipy.ndimage, the operations
-# built from tables against scikit-image, OpenCV and scipy, and the multi-pass engine.
+# the shares of floor A beside the committed run's, the picture of that JSON, the Python package
+# against scipy.ndimage, the operations built from tables against scikit-image, OpenCV and scipy,
+# the store path against a copy of the store, and the multi-pass engine.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
@@ -21,7 +22,10 @@ figures="$results_dir/nbrmapc-bench.json"
 # The Python side, with the interpreter the package was built for.
 python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_with_opencv.py" --json "$figures"
-"$python" "$repo_root/bench/python/draw_figures.py" "$figures" "$results_dir/nbrmapc-bench.png"
+# Each kind of table's share of floor A beside the committed run's, as a table and in the picture.
+"$python" "$repo_root/bench/python/share_table.py" "$figures" --old "$repo_root/bench/results/nbrmapc-bench.json"
+"$python" "$repo_root/bench/python/draw_figures.py" "$figures" "$results_dir/nbrmapc-bench.png" \
+    --old "$repo_root/bench/results/nbrmapc-bench.json"
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_with_scipy.py"
 # The operations built from tables against scikit-image, OpenCV and scipy.
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_morphology.py"

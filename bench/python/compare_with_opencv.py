@@ -80,7 +80,10 @@ def call_costs(host_call):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--json", required=True, help="the benchmark program's JSON file, updated in place")
-    parser.add_argument("--repeats", type=int, default=3, help="runs per erosion timing (the fastest counts)")
+    parser.add_argument("--repeats", type=int, default=5, help="runs per erosion timing (the fastest counts)")
+    parser.add_argument(
+        "--sides", default="1024,4096,16384", help="image sides for the erosion, comma-separated (default %(default)s)"
+    )
     args = parser.parse_args()
     with open(args.json) as f:
         figures = json.load(f)
@@ -88,7 +91,7 @@ def main():
     rng = np.random.default_rng(0)
     print("One thread each: cv2.erode (3-by-3 square, outside clear) against nbrmapc.apply(image, 'erode')")
     erosion = []
-    for side in figures["sides"]:
+    for side in (int(text) for text in args.sides.split(",")):
         for name, make in (("random", random_image), ("blobs", blob_image)):
             erosion.append(compare_erosion(side, name, make(side, rng), args.repeats))
     host_call = figures.get("host_call_16x16_seconds")

@@ -9,6 +9,8 @@ import matplotlib
 matplotlib.use("Agg")  # files only, no display needed
 import matplotlib.pyplot as plt  # noqa: E402
 
+from share_table import KINDS, shares  # noqa: E402
+
 
 def gpix(side, seconds):
     return None if not seconds else side * side / seconds / 1e9
@@ -80,6 +82,35 @@ def draw_targets(axes, figures, side, names):
     axes.set_title(f"{setting_title(figures, side, threads)}: targets, random pixels", fontsize=11)
 
 
+def draw_kinds(axes, figures, old, side, threads):
+    """Each kind of table's share of floor A, this run against the earlier one: bars from the
+    lowest to the highest share among the kind's tables, and the goal as a line."""
+    names = [kind for kind, _ in KINDS]
+    old_threads = {1: 1, figures["all_threads"]: old["all_threads"]}.get(threads) if old else None
+    runs = [("this run, " + figures["best_target"], figures, threads, figures["best_target"], "tab:blue", 0.2)]
+    if old:
+        runs.append(("earlier run, " + old["best_target"], old, old_threads, old["best_target"], "tab:gray", -0.2))
+    for label, run, count, target, colour, offset in runs:
+        rows, lows, widths = [], [], []
+        for k, kind in enumerate(names):
+            values = shares(run, kind, side, count, target)
+            if values:
+                rows.append(k + offset)
+                lows.append(min(values))
+                widths.append(max(values) - min(values) or 0.01)
+        axes.barh(rows, widths, left=lows, height=0.36, color=colour, label=label)
+    goal = 0.70 if threads == 1 else 0.90
+    axes.axvline(goal, color="black", linestyle="--", linewidth=1, label=f"goal {goal:.2f}")
+    axes.set_yticks(range(len(names)))
+    axes.set_yticklabels(names, fontsize=8)
+    axes.invert_yaxis()
+    axes.set_xlim(0, 1.3)
+    axes.grid(axis="x", alpha=0.3)
+    axes.set_xlabel("share of floor A (floor A time / nbrmapc time)", fontsize=9)
+    axes.set_title(f"{setting_title(figures, side, threads)}: share of floor A by table kind", fontsize=11)
+    axes.legend(fontsize=8, loc="lower right")
+
+
 def python_note(figures):
     python = figures.get("python")
     if not python:
@@ -95,27 +126,37 @@ def python_note(figures):
     return text
 
 
-def draw(figures, output):
+def draw(figures, output, old=None):
     names = table_names(figures)
     sides, threads = figures["sides"], figures["threads"]
     columns = len(threads) + 1
-    fig, grid = plt.subplots(
-        len(sides), columns, figsize=(4.6 * columns, 0.30 * len(names) * len(sides) + 2.5), squeeze=False,
-        sharey=True,
-    )
+    kind_threads = [t for t in (1, figures["all_threads"]) if t in threads]
+    fig = plt.figure(figsize=(4.6 * columns, 0.30 * len(names) * len(sides) + 6.0))
+    heights = [0.30 * len(names)] * len(sides) + [3.2]
+    layout = fig.add_gridspec(len(sides) + 1, columns, height_ratios=heights)
+    grid = [[fig.add_subplot(layout[r, c]) for c in range(columns)] for r in range(len(sides))]
+    for row in grid:
+        for axes in row:
+            if axes is not grid[0][0]:
+                axes.sharey(grid[0][0])
     for r, side in enumerate(sides):
         for c, count in enumerate(threads):
             draw_setting(grid[r][c], figures, side, count, names)
         draw_targets(grid[r][-1], figures, side, names)
-    for axes in grid.flat:
-        axes.set_yticks(range(len(names)))
-        axes.set_yticklabels(names, fontsize=8)
-        axes.grid(axis="x", alpha=0.3)
-        axes.set_xlabel("Gpix/s", fontsize=9)
-        axes.set_xlim(left=0)
+    for row in grid:
+        for axes in row:
+            axes.set_yticks(range(len(names)))
+            axes.set_yticklabels(names, fontsize=8)
+            axes.grid(axis="x", alpha=0.3)
+            axes.set_xlabel("Gpix/s", fontsize=9)
+            axes.set_xlim(left=0)
     grid[0][0].invert_yaxis()  # the axes share one y axis: the first case on top
     grid[0][0].legend(fontsize=8, loc="lower right")
     grid[0][-1].legend(fontsize=8, loc="lower right")
+    span = max(1, columns // len(kind_threads))
+    for k, count in enumerate(kind_threads):
+        axes = fig.add_subplot(layout[len(sides), k * span : (k + 1) * span])
+        draw_kinds(axes, figures, old, sides[-1], count)
     fig.suptitle(
         f"nbrmapc through plgFunction against the memory-traffic floors, one run "
         f"({figures['best_target']} dispatch, {figures['all_threads']} threads at most)",
@@ -124,7 +165,7 @@ def draw(figures, output):
     note = python_note(figures)
     if note:
         fig.text(0.01, 0.005, note, fontsize=9, va="bottom")
-    fig.tight_layout(rect=(0, 0.04 if note else 0, 1, 0.97))
+    fig.tight_layout(rect=(0, 0.03 if note else 0, 1, 0.97))
     fig.savefig(output, dpi=80)
 
 
@@ -132,9 +173,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("json", help="the benchmark's JSON file")
     parser.add_argument("png", help="the picture to write")
+    parser.add_argument("--old", help="an earlier run's JSON file, drawn beside this one's shares of floor A")
     args = parser.parse_args()
+    old = None
+    if args.old:
+        with open(args.old) as f:
+            old = json.load(f)
     with open(args.json) as f:
-        draw(json.load(f), args.png)
+        draw(json.load(f), args.png, old)
     print(f"Picture written to {args.png}")
     return 0
 

@@ -6,6 +6,7 @@
 
 #include <hwy/highway.h>
 
+#include "kernels/byte_planes-inl.hpp"
 #include "kernels/column_kernels.hpp"
 #include "kernels/index_kernels-inl.hpp"
 #include "kernels/table_shuffle_kernels-inl.hpp"
@@ -22,13 +23,39 @@ const ColumnKernels* TargetKernels() {
     return &kernels;
 }
 #else
-// This target's kernels: one-byte entries by shuffles, wider ones copied.
+// The widest entries whose 512-entry tables are looked up plane by plane here;
+// wider ones are copied entry by entry from vector-formed indices. Measured on
+// each target (cycles per pixel, one core): with byte permutes a plane costs
+// four permutes, so every width gains; with 32 shuffles a plane, copying wins
+// from 8-byte entries on AVX-512, from 4-byte ones on AVX2, and at every width
+// on 16-byte vectors.
+#if HWY_TARGET == HWY_AVX3_DL
+constexpr std::size_t kWidestPlanes3by3 = 8;
+#elif HWY_TARGET == HWY_AVX3
+constexpr std::size_t kWidestPlanes3by3 = 4;
+#elif HWY_TARGET == HWY_AVX2
+constexpr std::size_t kWidestPlanes3by3 = 2;
+#else
+constexpr std::size_t kWidestPlanes3by3 = 1;
+#endif
+
+template <std::size_t kBytes>
+constexpr ColumnKernel entries3by3() {
+    if constexpr (kBytes <= kWidestPlanes3by3) {
+        return PlaneEntries3by3<kBytes>;
+    } else {
+        return Entries3by3<kBytes>;
+    }
+}
+
+// This target's kernels: 16-entry tables by one shuffle per byte plane, 512-entry tables by shuffles
+// or permutes per plane where that is faster than copying their entries.
 const ColumnKernels* TargetKernels() {
     static const ColumnKernels kernels = {
         Logical3by3,
         Logical3by3KeepCentreOff,
-        {ByteEntries2by2, Entries2by2<2>, Entries2by2<4>, Entries2by2<8>},
-        {ByteEntries3by3, Entries3by3<2>, Entries3by3<4>, Entries3by3<8>},
+        {ByteEntries2by2, PlaneEntries2by2<2>, PlaneEntries2by2<4>, PlaneEntries2by2<8>},
+        {entries3by3<1>(), entries3by3<2>(), entries3by3<4>(), entries3by3<8>()},
         hn::Lanes(hn::ScalableTag<std::uint8_t>()),
     };
     return &kernels;

@@ -1,4 +1,4 @@
-// Per-target kernels that form indices in vectors and copy the selected entries one by one.
+// Per-target kernels that form 512-entry indices in vectors and copy the selected entries one by one.
 // Included once per target by column_kernels.cpp, hence the toggling guard.
 #if defined(NBRMAPC_KERNELS_INDEX_KERNELS_INL_HPP_) == defined(HWY_TARGET_TOGGLE)
 #ifdef NBRMAPC_KERNELS_INDEX_KERNELS_INL_HPP_
@@ -39,9 +39,11 @@ struct Indices3by3 {
     HWY_INLINE void operator()(D d, std::uint64_t r) const {
         const std::uint8_t* const centre = run.column + r;
         const std::uint8_t* const right = centre + run.rows;
-        const hn::Vec<D> low =
-            hn::Or(hn::Or(columnCode(d, centre - run.rows, 1), columnCode(d, centre, 8)),
-                   hn::Or(weightWhereSet(d, right - 1, 64), weightWhereSet(d, right, 128)));
+        const hn::Vec<D> low = addWeightWhereSet(
+            d,
+            addWeightWhereSet(d, addColumnCode(d, columnCode(d, centre - run.rows, 1), centre, 8), right - 1,
+                              64),
+            right, 128);
         const hn::Vec<D> high = weightWhereSet(d, right + 1, 1);
         const hn::Half<D> dh;
         const hn::Repartition<std::uint16_t, D> d16;
@@ -49,18 +51,6 @@ struct Indices3by3 {
         hn::StoreU(widenIndex(d16, hn::LowerHalf(dh, low), hn::LowerHalf(dh, high)), d16, at);
         hn::StoreU(widenIndex(d16, hn::UpperHalf(dh, low), hn::UpperHalf(dh, high)), d16,
                    at + hn::Lanes(d16));
-    }
-};
-
-// 16-entry indices: the 2-by-2 index fits a byte.
-struct Indices2by2 {
-    using Index = std::uint8_t;
-    const ColumnRun run;  // a copy: stores through the output cannot change it
-    Index* indices;
-    std::uint64_t first;
-    template <class D>
-    HWY_INLINE void operator()(D d, std::uint64_t r) const {
-        hn::StoreU(index2by2(d, run.column + r, run.rows), d, indices + (r - first));
     }
 };
 
@@ -73,12 +63,12 @@ template <class Indices, std::size_t kBytes>
 void copyEntries(const ColumnRun& run) {
     constexpr std::uint64_t kChunk = 256;
     HWY_ALIGN typename Indices::Index indices[2 * kChunk];
-    const auto* const table = static_cast<const std::uint8_t*>(run.table);
+    const auto* const table = static_cast<const std::uint8_t*>(run.entries);
     auto* const out = static_cast<std::uint8_t*>(run.out);
     for (std::uint64_t first = run.begin; first != run.end;) {
         // The last chunk takes what is left, so that none is shorter than a vector.
         const std::uint64_t last = run.end - first < 2 * kChunk ? run.end : first + kChunk;
-        const ColumnRun chunk{run.column, run.rows, first, last, run.table, run.out};
+        const ColumnRun chunk{run.column, run.rows, first, last, run.table, run.entries, run.out};
         forEachVector(chunk, Indices{run, indices, first});
         for (std::uint64_t r = first; r != last; ++r) {
             std::memcpy(out + r * kBytes, table + indices[r - first] * kBytes, kBytes);
@@ -90,11 +80,6 @@ void copyEntries(const ColumnRun& run) {
 template <std::size_t kBytes>
 void Entries3by3(const ColumnRun& run) {
     copyEntries<Indices3by3, kBytes>(run);
-}
-
-template <std::size_t kBytes>
-void Entries2by2(const ColumnRun& run) {
-    copyEntries<Indices2by2, kBytes>(run);
 }
 
 }  // namespace raskit::nbrmapc::HWY_NAMESPACE

@@ -1,6 +1,7 @@
 // The body of the parallel loop: fills the output elements of one piece of columns.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -32,9 +33,10 @@ public:
     // whole image, so a pixel's value never depends on where the piece was cut:
     // edge columns read their neighbours from the adjacent pieces. Within a
     // column the rows whose neighbourhoods lie inside the image go to the
-    // vector kernel; the border rows, the image's edge columns, columns too
-    // short for a vector, and every pixel on a CPU without vectors go pixel by
-    // pixel through computeIndex.
+    // vector kernel (for logical 3-by-3 tables, those of all the piece's
+    // columns in one call); the border rows, the image's edge columns, columns
+    // too short for a vector, and every pixel on a CPU without vectors go
+    // pixel by pixel through computeIndex.
     void operator()(const LookupPieces<T>& piece) const {
         const rkit::SplittableArrayWrapper<bool>& in = piece.first;
         const std::uint64_t rows = in.rows;
@@ -47,20 +49,49 @@ public:
         const auto* const image = reinterpret_cast<const std::uint8_t*>(hvGetLogicals(in.array));
 
         const VectorTable<T, Algo> vectorTable(table);
-        const ColumnKernel kernel = vectorKernel<T, Algo>(columnKernels());
+        const auto kernel = vectorKernel<T, Algo>(columnKernels());
 
-        T* out = piece.second.pieceBegin;
-        const auto* centre = reinterpret_cast<const std::uint8_t*>(in.pieceBegin);
-        for (std::uint64_t col = firstCol; col != endCol; ++col, out += rows, centre += rows) {
-            const Pixels pixels{table, image, M, N, col, out, centre};
-            const InteriorRows interior = interiorRows<Algo>(M, N, col);
-            if (kernel == nullptr || interior.end - interior.begin < kMinVectorRows) {
-                storeRows(pixels, 0, rows);
-                continue;
+        T* const out = piece.second.pieceBegin;
+        const auto* const centre = reinterpret_cast<const std::uint8_t*>(in.pieceBegin);
+        if constexpr (kOverColumns<T, Algo>) {
+            // The columns with interior rows, not the image's first or last, go
+            // to the kernel together; their border rows and the other columns
+            // go pixel by pixel.
+            const std::uint64_t innerBegin = std::max<std::uint64_t>(firstCol, 1);
+            const std::uint64_t innerEnd = N < 3 ? innerBegin : std::min(endCol, N - 1);
+            const InteriorRows interior = interiorRows<Algo>(M, N, innerBegin);
+            const bool vectors =
+                kernel != nullptr && innerBegin < innerEnd && interior.end - interior.begin >= kMinVectorRows;
+            for (std::uint64_t col = firstCol; col != endCol; ++col) {
+                const std::uint64_t k = col - firstCol;
+                const Pixels pixels{table, image, M, N, col, out + k * rows, centre + k * rows};
+                if (vectors && col >= innerBegin && col < innerEnd) {
+                    storeRows(pixels, 0, interior.begin);
+                    storeRows(pixels, interior.end, rows);
+                } else {
+                    storeRows(pixels, 0, rows);
+                }
             }
-            storeRows(pixels, 0, interior.begin);
-            kernel({image + col * M, M, interior.begin, interior.end, vectorTable.data(), out});
-            storeRows(pixels, interior.end, rows);
+            if (vectors) {
+                const std::uint64_t k = innerBegin - firstCol;
+                kernel({{image + innerBegin * M, M, interior.begin, interior.end, vectorTable.data(), table,
+                         out + k * rows},
+                        innerEnd - innerBegin});
+            }
+        } else {
+            for (std::uint64_t col = firstCol; col != endCol; ++col) {
+                const std::uint64_t k = col - firstCol;
+                const Pixels pixels{table, image, M, N, col, out + k * rows, centre + k * rows};
+                const InteriorRows interior = interiorRows<Algo>(M, N, col);
+                if (kernel == nullptr || interior.end - interior.begin < kMinVectorRows) {
+                    storeRows(pixels, 0, rows);
+                    continue;
+                }
+                storeRows(pixels, 0, interior.begin);
+                kernel({image + col * M, M, interior.begin, interior.end, vectorTable.data(), table,
+                        pixels.out});
+                storeRows(pixels, interior.end, rows);
+            }
         }
     }
 

@@ -21,21 +21,49 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // One vector holds consecutive rows of one column: lane i is row r + i.
 
+// acc + weight where the pixel's byte is non-zero, acc where it is clear. The
+// weights of one index are distinct bits, so adding them is or-ing them. With
+// AVX-512 that is one test into a mask and one masked add; elsewhere a compare,
+// an and-not and an or.
+template <class D>
+HWY_INLINE hn::Vec<D> addWeightWhereSet(D d, hn::Vec<D> acc, const std::uint8_t* pixels,
+                                        std::uint8_t weight) {
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    if constexpr (hn::MaxLanes(D()) == 64) {
+        const __m512i bytes = _mm512_loadu_si512(pixels);
+        return hn::Vec<D>{_mm512_mask_add_epi8(acc.raw, _mm512_test_epi8_mask(bytes, bytes), acc.raw,
+                                               _mm512_set1_epi8(static_cast<char>(weight)))};
+    } else if constexpr (hn::MaxLanes(D()) == 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+        return hn::Vec<D>{_mm_mask_add_epi8(acc.raw, _mm_test_epi8_mask(bytes, bytes), acc.raw,
+                                            _mm_set1_epi8(static_cast<char>(weight)))};
+    } else
+#endif
+    {
+        return hn::Or(acc, hn::IfThenZeroElse(hn::Eq(hn::LoadU(d, pixels), hn::Zero(d)), hn::Set(d, weight)));
+    }
+}
+
 // `weight` where the pixel's byte is non-zero, 0 where it is clear.
 template <class D>
 HWY_INLINE hn::Vec<D> weightWhereSet(D d, const std::uint8_t* pixels, std::uint8_t weight) {
-    return hn::IfThenZeroElse(hn::Eq(hn::LoadU(d, pixels), hn::Zero(d)), hn::Set(d, weight));
+    return addWeightWhereSet(d, hn::Zero(d), pixels, weight);
 }
 
-// The 3-bit code of a column around row r (above, the row itself, below), each
-// bit scaled by `unit`: the column's share of a 3-by-3 index, which counts its
-// positions down each column, so a whole column takes three consecutive bits.
+// acc plus the 3-bit code of a column around row r (above, the row itself,
+// below), each bit scaled by `unit`: the column's share of a 3-by-3 index,
+// which counts its positions down each column, so a whole column takes three
+// consecutive bits.
+template <class D>
+HWY_INLINE hn::Vec<D> addColumnCode(D d, hn::Vec<D> acc, const std::uint8_t* atRow, std::uint8_t unit) {
+    acc = addWeightWhereSet(d, acc, atRow - 1, unit);
+    acc = addWeightWhereSet(d, acc, atRow, static_cast<std::uint8_t>(2 * unit));
+    return addWeightWhereSet(d, acc, atRow + 1, static_cast<std::uint8_t>(4 * unit));
+}
+
 template <class D>
 HWY_INLINE hn::Vec<D> columnCode(D d, const std::uint8_t* atRow, std::uint8_t unit) {
-    const hn::Vec<D> above = weightWhereSet(d, atRow - 1, unit);
-    const hn::Vec<D> centre = weightWhereSet(d, atRow, static_cast<std::uint8_t>(2 * unit));
-    const hn::Vec<D> below = weightWhereSet(d, atRow + 1, static_cast<std::uint8_t>(4 * unit));
-    return hn::Or(hn::Or(above, centre), below);
+    return addColumnCode(d, hn::Zero(d), atRow, unit);
 }
 
 // The 2-by-2 index of rows r.. of the column at `pixel`: the pixel, below,
@@ -43,8 +71,10 @@ HWY_INLINE hn::Vec<D> columnCode(D d, const std::uint8_t* atRow, std::uint8_t un
 template <class D>
 HWY_INLINE hn::Vec<D> index2by2(D d, const std::uint8_t* pixel, std::uint64_t rows) {
     const std::uint8_t* const right = pixel + rows;
-    return hn::Or(hn::Or(weightWhereSet(d, pixel, 1), weightWhereSet(d, pixel + 1, 2)),
-                  hn::Or(weightWhereSet(d, right, 4), weightWhereSet(d, right + 1, 8)));
+    hn::Vec<D> index = weightWhereSet(d, pixel, 1);
+    index = addWeightWhereSet(d, index, pixel + 1, 2);
+    index = addWeightWhereSet(d, index, right, 4);
+    return addWeightWhereSet(d, index, right + 1, 8);
 }
 
 // Where the pixel is clear.
@@ -67,13 +97,18 @@ HWY_INLINE void coverRows(D d, std::uint64_t begin, std::uint64_t end, const Ker
 // The widest vectors that fit the run; a run shorter than them takes 16-byte
 // vectors, which every target has.
 template <class Kernel>
-HWY_INLINE void forEachVector(const ColumnRun& run, const Kernel& kernel) {
+HWY_INLINE void forEachVector(std::uint64_t begin, std::uint64_t end, const Kernel& kernel) {
     const hn::ScalableTag<std::uint8_t> d;
-    if (run.end - run.begin >= hn::Lanes(d)) {
-        coverRows(d, run.begin, run.end, kernel);
+    if (end - begin >= hn::Lanes(d)) {
+        coverRows(d, begin, end, kernel);
     } else {
-        coverRows(hn::CappedTag<std::uint8_t, kMinVectorRows>(), run.begin, run.end, kernel);
+        coverRows(hn::CappedTag<std::uint8_t, kMinVectorRows>(), begin, end, kernel);
     }
+}
+
+template <class Kernel>
+HWY_INLINE void forEachVector(const ColumnRun& run, const Kernel& kernel) {
+    forEachVector(run.begin, run.end, kernel);
 }
 
 }  // namespace raskit::nbrmapc::HWY_NAMESPACE

@@ -1,6 +1,7 @@
 // What each functor instantiation hands the vector kernels: its kernel, its table, its rows and columns.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -20,11 +21,16 @@ constexpr unsigned kWidthClass = sizeof(T) == 1   ? 0
                                  : sizeof(T) == 4 ? 2
                                                   : 3;
 
+// Logical 3-by-3 tables have kernels that walk all the interior columns of a
+// piece together (ColumnsKernel); the others take one column at a time.
+template <typename T, typename Algo>
+constexpr bool kOverColumns = std::is_same_v<T, bool> && !kIs2by2<Algo>;
+
 // The kernel of one instantiation. Numeric entries are copied as bytes, so
 // every type of one width shares a kernel. Algo3by3One takes the general
 // logical kernel: its table has every centre-on bit set (VectorTable below).
 template <typename T, typename Algo>
-ColumnKernel vectorKernel(const ColumnKernels& kernels) {
+auto vectorKernel(const ColumnKernels& kernels) {
     if constexpr (std::is_same_v<Algo, Algo3by3Zero>) {
         return kernels.logical3by3KeepCentreOff;
     } else if constexpr (kIs2by2<Algo>) {
@@ -38,11 +44,19 @@ ColumnKernel vectorKernel(const ColumnKernels& kernels) {
 
 // The table as the kernel reads it, made once per piece: a logical 3-by-3
 // table as 512 bits, a 16-entry table of one-byte entries as its 16 bytes
-// (a logical one as 0 and 1), and any other table as it is.
+// (a logical one as 0 and 1), a table of wider entries as byte planes (byte j
+// of entry i at j * entries + i), and a 512-entry table of one-byte entries
+// as it is.
 template <typename T, typename Algo>
 class VectorTable {
+    static constexpr std::size_t kEntries = kIs2by2<Algo> ? 16 : 512;
     static constexpr bool kBits = std::is_same_v<T, bool> && !kIs2by2<Algo>;
     static constexpr bool kBytes = sizeof(T) == 1 && kIs2by2<Algo>;
+    static constexpr bool kPlanes = sizeof(T) > 1;
+    static constexpr std::size_t kPreparedBytes = kBits     ? 64
+                                                  : kBytes  ? 16
+                                                  : kPlanes ? kEntries * sizeof(T)
+                                                            : 1;
 
 public:
     explicit VectorTable(const T* table) : raw(table) {
@@ -57,17 +71,22 @@ public:
             for (unsigned i = 0; i < 16; ++i) {
                 prepared[i] = std::is_same_v<T, bool> ? (bytes[i] != 0 ? 1 : 0) : bytes[i];
             }
+        } else if constexpr (kPlanes) {
+            for (std::size_t i = 0; i < kEntries; ++i) {
+                for (std::size_t j = 0; j < sizeof(T); ++j)
+                    prepared[j * kEntries + i] = bytes[i * sizeof(T) + j];
+            }
         }
     }
 
     const void* data() const {
-        if constexpr (kBits || kBytes) return prepared;
+        if constexpr (kBits || kBytes || kPlanes) return prepared;
         return raw;
     }
 
 private:
     const T* raw;
-    alignas(64) std::uint8_t prepared[kBits ? 64 : kBytes ? 16 : 1] = {};
+    alignas(64) std::uint8_t prepared[kPreparedBytes] = {};
 };
 
 // The rows [begin, end) of a column whose neighbourhoods lie wholly inside the
