@@ -265,7 +265,10 @@ def test_the_packaged_libraries_are_stripped_and_the_plugin_an_optimised_build(u
         found = sections(library)
         assert ".symtab" not in found and not any(name.startswith(".debug") for name in found), library.name
     note = checked("readelf", "--string-dump=.nbrmapc.build", site / "libnbrmapc.so").stdout
-    assert "nbrmapc build: optimised, assertions off" in note, note
+    assert "nbrmapc build: optimised," in note, note
+    if not os.environ.get("LD_PRELOAD"):
+        # A sanitizer tree builds with its checks on; only a plain tree's package is for users.
+        assert "nbrmapc build: optimised, assertions off" in note, note
 
 
 def test_the_packages_declare_what_they_need_and_suggest_the_optional_parts(packaged):
