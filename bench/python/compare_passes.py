@@ -19,19 +19,10 @@ import numpy as np
 
 import nbrmapc
 from nbrmapc import _host
+from bench_images import blob_image
 
 SQUARE = np.ones((3, 3), dtype=np.uint8)
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def blob_image(side, rng):
-    """Filled discs of radius 16 to 60 until about 40% of the pixels are set: they outlive ten erosions."""
-    canvas = np.zeros((side, side), dtype=np.uint8)
-    while np.count_nonzero(canvas) < 0.4 * side * side:
-        for _ in range(max(1, side * side // 20000)):
-            centre = (int(rng.integers(side)), int(rng.integers(side)))
-            cv2.circle(canvas, centre, int(rng.integers(16, 61)), 1, thickness=-1)
-    return canvas.view(bool)
 
 
 def text_page():
@@ -98,7 +89,7 @@ def repeated_passes(sides, rounds, rng):
     groups = []
     images = {}
     for side in sides:
-        images[f"blobs {side}"] = blob_image(side, rng)
+        images[f"blobs {side}"] = blob_image(side, rng, smallest_radius=16)
         images[f"random 50% {side}"] = rng.random((side, side), dtype=np.float32) < 0.5
     for threads in (None, 1):
         for label, image in images.items():
@@ -131,7 +122,8 @@ class _nothing:
 
 def until_stable(rounds, rng):
     groups = []
-    for label, image in (("blobs 4096", blob_image(4096, rng)), ("text page 3300x2550", text_page())):
+    pictures = (("blobs 4096", blob_image(4096, rng, smallest_radius=16)), ("text page 3300x2550", text_page()))
+    for label, image in pictures:
         looped, rounds_looped = lookup_loop_until_stable(image, "thin")
         fused, rounds_fused = nbrmapc.apply(image, "thin", None)
         agree(fused, looped, f"thin until stable on {label}")
@@ -150,7 +142,7 @@ def until_stable(rounds, rng):
 
 
 def against_opencv(rounds, rng):
-    image = blob_image(4096, rng)
+    image = blob_image(4096, rng, smallest_radius=16)
     pixels = image.view(np.uint8)
     cv2.setNumThreads(1)
 

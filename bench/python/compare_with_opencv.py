@@ -14,22 +14,9 @@ import numpy as np
 
 import nbrmapc
 from nbrmapc import _host
+from bench_images import blob_image, random_image
 
 SQUARE = np.ones((3, 3), dtype=np.uint8)
-
-
-def random_image(side, rng):
-    return rng.random((side, side), dtype=np.float32) < 0.5
-
-
-def blob_image(side, rng):
-    """Filled discs of radius 4 to 60 at random until about 40% of the pixels are set, as in the C++ side."""
-    canvas = np.zeros((side, side), dtype=np.uint8)
-    while np.count_nonzero(canvas) < 0.4 * side * side:
-        for _ in range(max(1, side * side // 20000)):
-            centre = (int(rng.integers(side)), int(rng.integers(side)))
-            cv2.circle(canvas, centre, int(rng.integers(4, 61)), 1, thickness=-1)
-    return canvas.view(bool)
 
 
 def cv2_erode(pixels):
