@@ -202,10 +202,10 @@ RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteSt
     std::optional<PackedStates> states;
     if (!oneTrip) states.emplace(image, out);
 
-    std::vector<char> lastChanged(tileCount, 1);
     WatchRectangle watch = options.watch;
     watch.rowEnd = std::min(watch.rowEnd, image.rows);
     watch.columnEnd = std::min(watch.columnEnd, image.columns);
+    std::vector<char> lastChanged(tileCount, 1);
     std::vector<Digest> lastDigest(tileCount);
     std::map<Digest, std::size_t> seen;  // a state's digest, and the round after which it was first seen
     tbb::enumerable_thread_specific<std::vector<std::uint64_t>> scratch;

@@ -157,7 +157,9 @@ def _passes_with_changes(work, pad, tables, border, margin, per_round):
     # The frame lies inside the margin on every side, so the chunk lies inside the world.
     rows = (margin - top, world.shape[0] - (margin - bottom))
     columns = (margin - left, world.shape[1] - (margin - right))
-    world, found = fused_rounds(world, tables[:per_round], rounds, False, border, False, watch=(*rows, *columns))
+    world, found = fused_rounds(
+        world, tables[:per_round], rounds, False, border, False, watch=(*rows, *columns)
+    )
     counts = [0]
     for changed in found["watch_changes"]:
         counts.append(counts[-1] + changed)
