@@ -164,6 +164,7 @@ private:
 // The flags and digests of one trip, tile by tile and round by round.
 struct TripFindings {
     std::unique_ptr<bool[]> changed;  // [tile * rounds + k]
+    std::unique_ptr<bool[]> watched;  // [tile * rounds + k]
     std::vector<Digest> digests;      // [tile * rounds + k], only when digesting
     std::vector<Digest> initial;      // [tile], the first trip of a run until stable
     std::atomic<std::size_t> skipped{0};
@@ -184,6 +185,7 @@ RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteSt
         // Nothing to change: the first round changes nothing.
         outcome.rounds = 1;
         outcome.stable = true;
+        outcome.watchChanges.push_back(false);
         if (progress) progress(1);
         return outcome;
     }
@@ -200,6 +202,9 @@ RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteSt
     std::optional<PackedStates> states;
     if (!oneTrip) states.emplace(image, out);
 
+    WatchRectangle watch = options.watch;
+    watch.rowEnd = std::min(watch.rowEnd, image.rows);
+    watch.columnEnd = std::min(watch.columnEnd, image.columns);
     std::vector<char> lastChanged(tileCount, 1);
     std::vector<Digest> lastDigest(tileCount);
     std::map<Digest, std::size_t> seen;  // a state's digest, and the round after which it was first seen
@@ -219,12 +224,14 @@ RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteSt
         plan.bytesOut = oneTrip ? out : nullptr;
         plan.packedOut = oneTrip ? nullptr : &states->target();
         plan.digests = untilStable;
+        plan.watch = watch;
         // A stable tile's own rounds can be skipped only while the trip's reach stays within
         // its neighbours' cores, whose changes the last round recorded.
         const bool skipping =
             options.skipStableTiles && trip > 0 && plan.reachAfter <= tiles.grid().smallestSide();
         TripFindings found;
         found.changed.reset(new bool[tileCount * rounds]);
+        found.watched.reset(new bool[tileCount * rounds]);
         if (untilStable) found.digests.resize(tileCount * rounds);
         if (untilStable && trip == 0) found.initial.resize(tileCount);
 
@@ -233,17 +240,19 @@ RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteSt
                               auto& buffer = scratch.local();
                               for (std::size_t t = range.begin(); t != range.end(); ++t) {
                                   bool* changed = found.changed.get() + t * rounds;
+                                  bool* watched = found.watched.get() + t * rounds;
                                   Digest* digests = untilStable ? found.digests.data() + t * rounds : nullptr;
                                   if (skipping && tiles.settled(t, lastChanged)) {
                                       copyTileCore(tiles.core(t), plan);
                                       std::fill(changed, changed + rounds, false);
+                                      std::fill(watched, watched + rounds, false);
                                       if (digests) std::fill(digests, digests + rounds, lastDigest[t]);
                                       found.skipped += rounds;
                                       continue;
                                   }
                                   Digest* initial = found.initial.empty() ? nullptr : &found.initial[t];
                                   found.skipped += rounds - runTileTrip(tiles.core(t), plan, buffer,
-                                                                        {changed, digests, initial});
+                                                                        {changed, watched, digests, initial});
                               }
                           });
         outcome.tileRounds += tileCount * rounds;
@@ -255,13 +264,15 @@ RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteSt
             seen.emplace(fold.finish(), 0);
         }
         for (std::size_t k = 0; k < rounds && !done; ++k) {
-            bool anyChanged = false;
+            bool anyChanged = false, anyWatched = false;
             DigestFold fold;
             for (std::size_t t = 0; t < tileCount; ++t) {
                 anyChanged = anyChanged || found.changed[t * rounds + k];
+                anyWatched = anyWatched || found.watched[t * rounds + k];
                 if (untilStable) fold.add(found.digests[t * rounds + k]);
             }
             ++outcome.rounds;
+            outcome.watchChanges.push_back(anyWatched);
             if (progress) progress(outcome.rounds);
             if (!anyChanged) {
                 outcome.stable = done = true;

@@ -87,6 +87,47 @@ bool coreDiffers(const TilePlane& tile, const std::uint64_t* a, const std::uint6
     return false;
 }
 
+// The rows and columns of the tile's core inside the watch rectangle, as words of the tile's
+// plane with masks for the first and last word; none when they do not meet.
+struct WatchedPart {
+    std::size_t firstWord = 0, lastWord = 0, firstColumn = 0, columns = 0;
+    std::uint64_t firstMask = 0, lastMask = 0;
+
+    WatchedPart(const TileCore& core, const TilePlane& tile, const WatchRectangle& watch) {
+        const std::size_t rowBegin = std::max(core.rowBegin, watch.rowBegin);
+        const std::size_t rowEnd = std::min(core.rowEnd, watch.rowEnd);
+        const std::size_t columnBegin = std::max(core.columnBegin, watch.columnBegin);
+        const std::size_t columnEnd = std::min(core.columnEnd, watch.columnEnd);
+        if (rowBegin >= rowEnd || columnBegin >= columnEnd) return;
+        // The plane starts on a whole word of the image, so bit r % 64 of a word is row r's.
+        const std::size_t first = rowBegin - tile.rowBegin, last = rowEnd - 1 - tile.rowBegin;
+        firstWord = first / wordBits;
+        lastWord = last / wordBits;
+        firstMask = ~std::uint64_t{0} << first % wordBits;
+        lastMask = ~std::uint64_t{0} >> (wordBits - 1 - last % wordBits);
+        if (firstWord == lastWord) firstMask &= lastMask;
+        firstColumn = columnBegin - tile.columnBegin;
+        columns = columnEnd - columnBegin;
+    }
+    bool empty() const { return columns == 0; }
+
+    bool differs(const TilePlane& tile, const std::uint64_t* a, const std::uint64_t* b) const {
+        for (std::size_t j = 0; j < columns; ++j) {
+            const std::size_t at = (firstColumn + j) * tile.wordsPerColumn;
+            const std::uint64_t *x = a + at, *y = b + at;
+            if ((x[firstWord] ^ y[firstWord]) & firstMask) return true;
+            if (lastWord == firstWord) continue;
+            if ((x[lastWord] ^ y[lastWord]) & lastMask) return true;
+            const std::size_t inner = lastWord - firstWord - 1;
+            if (inner &&
+                std::memcmp(x + firstWord + 1, y + firstWord + 1, inner * sizeof(std::uint64_t)) != 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
 Digest coreDigest(const TilePlane& tile, const std::uint64_t* plane) {
     WordDigest digest;
     for (std::size_t j = 0; j < tile.coreColumns; ++j) {
@@ -107,6 +148,11 @@ std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, std::vector<
     std::uint64_t* roundStart = next + words;
     load(core, tile, plan, current);
     if (found.initial) *found.initial = coreDigest(tile, current);
+    const WatchedPart watched(core, tile, plan.watch);
+    // A core wholly inside the rectangle changed inside it exactly when it changed at all.
+    const bool wholeCoreWatched = core.rowBegin >= plan.watch.rowBegin && core.rowEnd <= plan.watch.rowEnd &&
+                                  core.columnBegin >= plan.watch.columnBegin &&
+                                  core.columnEnd <= plan.watch.columnEnd;
 
     const auto& programs = *plan.round;
     std::size_t computed = 0;
@@ -121,12 +167,16 @@ std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, std::vector<
         if (programs.size() == 1) before = next;
         const bool planeChanged = std::memcmp(before, current, words * sizeof(std::uint64_t)) != 0;
         found.changed[computed] = planeChanged && coreDiffers(tile, before, current);
+        // The watched part lies in the core: an unchanged core leaves it unchanged.
+        found.watched[computed] =
+            found.changed[computed] &&
+            (wholeCoreWatched || (!watched.empty() && watched.differs(tile, before, current)));
         if (plan.digests) found.digests[computed] = coreDigest(tile, current);
         ++computed;
         if (!planeChanged) break;
     }
     for (std::size_t k = computed; k < plan.rounds; ++k) {
-        found.changed[k] = false;
+        found.changed[k] = found.watched[k] = false;
         if (plan.digests) found.digests[k] = found.digests[computed - 1];
     }
     store(core, tile, plan, current);

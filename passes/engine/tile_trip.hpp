@@ -43,13 +43,16 @@ struct TripPlan {
     const PackedStack* packedIn;
     std::uint8_t* bytesOut;  // exactly one of bytesOut and packedOut
     const PackedStack* packedOut;
-    bool digests;  // whether to digest the core after every round
+    bool digests;          // whether to digest the core after every round
+    WatchRectangle watch;  // cut at the image's edges
 };
 
-// Per round of the trip, whether the tile's core changed and its digest; `initial` (when not
-// null) receives the digest of the core before the first round.
+// Per round of the trip, whether the tile's core changed, whether its part inside the plan's
+// watch rectangle changed, and its digest; `initial` (when not null) receives the digest of the
+// core before the first round.
 struct TileRounds {
     bool* changed;
+    bool* watched;
     Digest* digests;
     Digest* initial;
 };

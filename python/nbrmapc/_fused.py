@@ -24,19 +24,30 @@ def _stack(pixels, planes):
     return stack
 
 
-def fused_rounds(pixels, tables, max_rounds, until_stable, border, planes, progress=None, **layout):
+def fused_rounds(
+    pixels, tables, max_rounds, until_stable, border, planes, progress=None, watch=None, **layout
+):
     """Rounds of bool tables over a bool array; returns the result in the array's shape and the run's findings.
 
     Each round runs every table once, in order; the rounds stop after the first that changes
     nothing. A 2-d array whose rows are not one byte apart (C order, or a view into one) runs
     as its transpose with every table's neighbourhood bits permuted to match, without a copy.
+    With `watch`, rows ``[r0, r1)`` x columns ``[c0, c1)`` of a 2-d array, the findings hold
+    per round that ran whether any pixel there changed (``found["watch_changes"]``).
     """
-    transposed = pixels.ndim == 2 and pixels.shape[0] > 1 and pixels.strides[0] != 1 and pixels.strides[1] == 1
+    if watch is not None and pixels.ndim != 2:
+        raise ValueError("a watch rectangle needs a 2-d array")
+    transposed = (
+        pixels.ndim == 2 and pixels.shape[0] > 1 and pixels.strides[0] != 1 and pixels.strides[1] == 1
+    )
     if transposed:
         pixels = pixels.T
         tables = [table[_TRANSPOSED_INDEX[table.size]] for table in tables]
+        if watch is not None:
+            watch = (watch[2], watch[3], watch[0], watch[1])
+    stack = _stack(pixels, planes)
     result, found = _host.fused_passes(
-        _stack(pixels, planes), list(tables), max_rounds, until_stable, bool(border), progress, **layout
+        stack, list(tables), max_rounds, until_stable, bool(border), progress, watch=watch, **layout
     )
     result = result.reshape(pixels.shape, order="F")
     return (result.T if transposed else result), found

@@ -23,6 +23,7 @@ import numpy as np
 
 from ._apply import _check_iterations, _logical_tables
 from ._chunk_passes import _MARGIN_FRACTION, _MAX_STABLE_PASSES, _framed_passes, _until_stable
+from ._fused import fused_rounds
 from ._lookup import _as_table
 from ._switches import switch
 
@@ -144,8 +145,30 @@ def _passes_with_changes(work, pad, tables, border, margin, per_round):
     """The passes in rounds of `per_round` tables, and after each round a count that grows
     whenever the chunk (`margin` in) changed: equal counts, the same chunk.
 
-    Once a round leaves the whole frame as it was, the rounds after it would too, so they are not run.
+    Logical tables run all their rounds in one call of the multi-pass engine over the block
+    less its frame, which records per round whether the chunk changed; once a round leaves
+    the whole block as it was, the rounds after it would too, so they are not run.
     """
+    if not all(table.dtype == np.bool_ and table.size in (16, 512) for table in tables):
+        return _lookups_with_changes(work, pad, tables, border, margin, per_round)
+    (top, bottom), (left, right) = pad
+    rounds = len(tables) // per_round
+    world = work[top : work.shape[0] - bottom, left : work.shape[1] - right]
+    # The frame lies inside the margin on every side, so the chunk lies inside the world.
+    rows = (margin - top, world.shape[0] - (margin - bottom))
+    columns = (margin - left, world.shape[1] - (margin - right))
+    world, found = fused_rounds(
+        world, tables[:per_round], rounds, False, border, False, watch=(*rows, *columns)
+    )
+    counts = [0]
+    for changed in found["watch_changes"]:
+        counts.append(counts[-1] + changed)
+    counts += [counts[-1]] * (rounds + 1 - len(counts))
+    return world[slice(*rows), slice(*columns)], counts
+
+
+def _lookups_with_changes(work, pad, tables, border, margin, per_round):
+    """`_passes_with_changes` one round at a time, for tables the engine does not take."""
     (top, bottom), (left, right) = pad
     counts, changes = [0], 0
     rounds = len(tables) // per_round

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "nbrmapc_passes/multi_pass.hpp"
@@ -60,9 +61,11 @@ np::ByteStack stackOf(const py::array& stack) {
 // Thrown through the engine when the progress callback raised; the Python error is kept apart.
 struct ProgressFailed {};
 
-py::tuple fusedPasses(const py::array& stack, const py::list& tables, std::size_t maxRounds, bool untilStable,
-                      bool border, const std::optional<py::function>& progress, std::size_t tileRows,
-                      std::size_t tileColumns, std::size_t maxFused) {
+py::tuple fusedPasses(
+    const py::array& stack, const py::list& tables, std::size_t maxRounds, bool untilStable, bool border,
+    const std::optional<py::function>& progress, std::size_t tileRows, std::size_t tileColumns,
+    std::size_t maxFused,
+    const std::optional<std::tuple<std::size_t, std::size_t, std::size_t, std::size_t>>& watch) {
     const np::ByteStack image = stackOf(stack);
     std::vector<std::string> entries;
     for (const py::handle table : tables) entries.push_back(entriesOf(table));
@@ -75,6 +78,10 @@ py::tuple fusedPasses(const py::array& stack, const py::list& tables, std::size_
     options.tileRows = tileRows;
     options.tileColumns = tileColumns;
     options.maxFusedPasses = maxFused;
+    if (watch) {
+        const auto [rowBegin, rowEnd, columnBegin, columnEnd] = *watch;
+        options.watch = {rowBegin, rowEnd, columnBegin, columnEnd};
+    }
     std::optional<py::error_already_set> raised;
     std::function<void(std::size_t)> report;
     if (progress) {
@@ -110,6 +117,11 @@ py::tuple fusedPasses(const py::array& stack, const py::list& tables, std::size_
     found["cycle_period"] = outcome.cyclePeriod;
     found["tile_rounds"] = outcome.tileRounds;
     found["skipped_tile_rounds"] = outcome.skippedTileRounds;
+    if (watch) {
+        py::list changes;
+        for (const bool changed : outcome.watchChanges) changes.append(changed);
+        found["watch_changes"] = changes;
+    }
     return py::make_tuple(result, found);
 }
 
@@ -119,8 +131,11 @@ void registerFusedPasses(py::module_& m) {
     m.def("fused_passes", &fusedPasses, py::arg("stack"), py::arg("tables"), py::arg("max_rounds"),
           py::arg("until_stable"), py::arg("border"), py::arg("progress") = py::none(),
           py::arg("tile_rows") = 0, py::arg("tile_columns") = 0, py::arg("max_fused") = 0,
+          py::arg("watch") = py::none(),
           "Rounds of logical tables over a (rows, columns, planes) bool stack, each plane its own "
-          "image, fused in cache; returns the result and what the run found.");
+          "image, fused in cache; returns the result and what the run found. With `watch`, rows "
+          "[r0, r1) x columns [c0, c1) of every plane, what it found holds per round whether any "
+          "pixel there changed (`watch_changes`).");
 }
 
 }  // namespace nbrmapc_python

@@ -114,3 +114,17 @@ def test_the_store_functions_are_still_found_where_they_were():
     )
     with pytest.raises(AttributeError, match="no_such_name"):
         nbrmapc.dask.no_such_name
+
+
+@pytest.mark.parametrize("chunks", [(8, 8), (7, 5), (30, 9)], ids=str)
+def test_store_rounds_follow_a_glider_from_chunk_to_chunk(chunks):
+    # Each chunk on its path is still before the glider comes and after it leaves, while the
+    # image changes every round, until the glider ends as a block at the clear outside's edge.
+    image = np.zeros((30, 26), dtype=bool)
+    image[[1, 2, 3, 3, 3], [2, 3, 1, 2, 3]] = True
+    made = []
+    expected = nbrmapc.apply(image, "life", 150, progress=made.append)
+    source, new_store = _stores(image, chunks)
+    result, rounds, stable = stores.store_rounds(source, new_store, "life", 150)
+    np.testing.assert_array_equal(result[:], expected)
+    assert (rounds, stable) == (made[-1] - 1, True)

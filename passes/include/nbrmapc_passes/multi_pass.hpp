@@ -21,6 +21,14 @@ struct ByteStack {
     std::size_t planeStride;
 };
 
+// Rows [rowBegin, rowEnd) x columns [columnBegin, columnEnd) of every plane, cut at the plane's
+// edges; an empty rectangle watches nothing.
+struct WatchRectangle {
+    std::size_t rowBegin = 0, rowEnd = 0;
+    std::size_t columnBegin = 0, columnEnd = 0;
+    bool empty() const { return rowBegin >= rowEnd || columnBegin >= columnEnd; }
+};
+
 // How a run of rounds is laid out; zeros mean "choose for this machine".
 struct EngineOptions {
     bool outsideSet = false;         // the outside of every plane, in every pass
@@ -28,6 +36,7 @@ struct EngineOptions {
     std::size_t tileColumns = 0;     // core columns of a tile
     std::size_t maxFusedPasses = 0;  // passes a tile runs per trip through memory
     bool skipStableTiles = true;
+    WatchRectangle watch;  // the part of every plane whose change per round is recorded
 };
 
 // What happened. `rounds` is how many rounds ran (each round once, in order, stopped at the
@@ -41,6 +50,9 @@ struct RunOutcome {
     std::size_t cyclePeriod = 0;
     std::size_t tileRounds = 0;  // tile-rounds of the run, computed or skipped
     std::size_t skippedTileRounds = 0;
+    // Per round that ran, in order: whether any pixel inside the options' watch rectangle, in
+    // any plane, changed in that round.
+    std::vector<bool> watchChanges;
 };
 
 // One round is `round`'s programs in order, each over the result of the one before.

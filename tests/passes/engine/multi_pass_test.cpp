@@ -1,8 +1,10 @@
 // The engine against chained plug-in calls: named and random tables, sizes that cut tiles and
-// words anywhere, both outsides, stacks of planes, cycles, and stable tiles that are skipped.
+// words anywhere, both outsides, stacks of planes, cycles, stable tiles that are skipped, and the
+// per-round changes inside a watched rectangle.
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -208,6 +210,117 @@ TEST(EngineSkipping, StableTilesAreSkippedAndResultsStayExact) {
     expectChained(blob, shape, {erode}, 0, true, smallTiles(false, 1));
     const EngineRun got = engineRounds(blob, 640, 160, 1, {erode}, 0, true, smallTiles(false, 1));
     EXPECT_GT(got.outcome.skippedTileRounds, got.outcome.tileRounds / 2);
+}
+
+// Per round, as chained plug-in calls: whether any pixel inside the rectangle, in any plane,
+// changed; the rounds stop after the first that changes nothing anywhere, as the engine's do.
+std::vector<bool> chainedWatch(const Bytes& stack, const Shape& shape, const std::vector<Bytes>& tables,
+                               std::uint64_t maxRounds, bool outsideSet, const np::WatchRectangle& watch) {
+    Bytes image =
+        chainedRounds(stack, shape.rows, shape.columns, shape.planes, tables, 0, false, outsideSet).image;
+    std::vector<bool> flags;
+    for (std::uint64_t round = 0; round < maxRounds; ++round) {
+        const Bytes next =
+            chainedRounds(image, shape.rows, shape.columns, shape.planes, tables, 1, false, outsideSet).image;
+        bool inside = false;
+        for (std::uint64_t p = 0; p < shape.planes; ++p) {
+            for (std::uint64_t c = watch.columnBegin; c < std::min(watch.columnEnd, shape.columns); ++c) {
+                for (std::uint64_t r = watch.rowBegin; r < std::min(watch.rowEnd, shape.rows); ++r) {
+                    const std::uint64_t at = (p * shape.columns + c) * shape.rows + r;
+                    inside = inside || next[at] != image[at];
+                }
+            }
+        }
+        flags.push_back(inside);
+        if (next == image) break;
+        image = next;
+    }
+    return flags;
+}
+
+struct WatchCase {
+    std::string name;
+    Shape shape;
+    Bytes image;
+    std::vector<Bytes> tables;
+    std::uint64_t rounds;
+};
+
+// Images whose change moves about: a wave that reaches a rectangle late, cells that die and are
+// born again, thinning that settles in some places first.
+std::vector<WatchCase> watchCases() {
+    Bytes wave(300 * 100, 0);
+    wave[3 * 300 + 3] = 1;
+    return {
+        {"dilation wave", {300, 100, 1}, wave, named("dilate"), 40},
+        {"life", {200, 50, 1}, randomRuns(200 * 50, 9, 31), named("life"), 12},
+        {"thin", {129, 47, 1}, randomRuns(129 * 47, 12, 32), named("thin"), 30},
+        {"life on a stack", {70, 20, 3}, randomRuns(70 * 20 * 3, 9, 33), named("life"), 12},
+        {"random 16 then 512",
+         {130, 40, 1},
+         randomImage(130 * 40, 34),
+         {randomTable<bool>(16, TableKind::arbitrary, 35), randomTable<bool>(512, TableKind::arbitrary, 36)},
+         6},
+    };
+}
+
+// Rectangles that cut words (64 rows) and tiles (64 x 16) anywhere, whole planes, edges, single
+// pixels, empty ones and ones reaching past the plane, which are cut at its edges.
+const std::vector<np::WatchRectangle> kRectangles = {
+    {10, 137, 5, 40},  {63, 65, 15, 17},   {0, 1000, 0, 1000}, {0, 1, 0, 1000}, {1000, 1001, 0, 5},
+    {64, 128, 16, 32}, {60, 61, 33, 34},   {5, 5, 0, 50},      {0, 50, 20, 20}, {40, 2000, 30, 2000},
+    {69, 70, 19, 20},  {250, 290, 80, 95}, {1, 63, 0, 3},      {128, 129, 0, 1}};
+
+TEST(EngineWatch, ChangesInsideTheRectangleMatchChainedCalls) {
+    for (const WatchCase& c : watchCases()) {
+        for (const bool outsideSet : {false, true}) {
+            for (const std::size_t maxFused : {1, 5, 16}) {
+                for (const np::WatchRectangle& watch : kRectangles) {
+                    SCOPED_TRACE(testing::Message()
+                                 << c.name << (outsideSet ? ", outside set, " : ", outside clear, ")
+                                 << maxFused << " fused, rows " << watch.rowBegin << "-" << watch.rowEnd
+                                 << ", columns " << watch.columnBegin << "-" << watch.columnEnd);
+                    np::EngineOptions options = smallTiles(outsideSet, maxFused);
+                    options.watch = watch;
+                    const std::vector<bool> want =
+                        chainedWatch(c.image, c.shape, c.tables, c.rounds, outsideSet, watch);
+                    const EngineRun got = engineRounds(c.image, c.shape.rows, c.shape.columns, c.shape.planes,
+                                                       c.tables, c.rounds, false, options);
+                    EXPECT_EQ(got.outcome.watchChanges, want);
+                    if (watch.rowBegin == 0 && watch.columnBegin == 0 && watch.rowEnd >= c.shape.rows &&
+                        watch.columnEnd >= c.shape.columns) {
+                        // The whole plane: exactly the rounds that changed the image, and the result as ever.
+                        expectChained(c.image, c.shape, c.tables, c.rounds, false, options);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The wave reaches the far rectangle only after many rounds; until then its tiles are skipped.
+TEST(EngineWatch, SkippedTilesAndUntilStableRecordEveryRound) {
+    const Shape shape{640, 160, 1};
+    const Bytes seed = withCells(640, 160, {{3, 3}});
+    const std::vector<Bytes> dilate = named("dilate");
+    const np::WatchRectangle far{300, 420, 70, 130};
+    for (const std::size_t maxFused : {1, 6}) {
+        np::EngineOptions options = smallTiles(false, maxFused);
+        options.watch = far;
+        const EngineRun got = engineRounds(seed, 640, 160, 1, dilate, 700, false, options);
+        EXPECT_GT(got.outcome.skippedTileRounds, 0u);
+        // Quiet, then changing while the wave crosses it, then quiet while it fills the rest.
+        const auto& flags = got.outcome.watchChanges;
+        const auto firstChange = std::find(flags.begin(), flags.end(), true);
+        ASSERT_NE(firstChange, flags.end());
+        EXPECT_GT(firstChange - flags.begin(), 200);
+        EXPECT_FALSE(flags[flags.size() - 50]);
+        EXPECT_EQ(got.outcome.watchChanges, chainedWatch(seed, shape, dilate, 700, false, far));
+        // Until stable, the same rounds: dilation settles when the plane is full, well within 700.
+        const EngineRun stable = engineRounds(seed, 640, 160, 1, dilate, 0, true, options);
+        EXPECT_EQ(stable.outcome.watchChanges, got.outcome.watchChanges);
+        EXPECT_EQ(stable.outcome.watchChanges.size(), stable.outcome.rounds);
+    }
 }
 
 // The tiles the engine picks for itself, on every vector target and one thread or all.
