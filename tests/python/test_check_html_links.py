@@ -1,14 +1,13 @@
 """The documentation's link checker finds each broken local link, image and anchor; a sound site passes."""
 
-import importlib.util
 import pathlib
+import runpy
 
 import pytest
 
 CHECKER = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "lib" / "check_html_links.py"
-spec = importlib.util.spec_from_file_location("check_html_links", CHECKER)
-check_html_links = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_html_links)
+# The checker is a script, not a package module: run its file for its functions.
+broken_links = runpy.run_path(str(CHECKER))["broken_links"]
 
 SOUND = {
     "index.html": '<a href="guide/page.html#usage">x</a><img src="_images/fig.png">'
@@ -28,7 +27,7 @@ def site(tmp_path, pages):
 
 
 def test_a_sound_site_passes(tmp_path):
-    assert list(check_html_links.broken_links(site(tmp_path, SOUND))) == []
+    assert list(broken_links(site(tmp_path, SOUND))) == []
 
 
 @pytest.mark.parametrize(
@@ -46,5 +45,5 @@ def test_a_sound_site_passes(tmp_path):
 def test_each_kind_of_broken_link_is_reported_once(tmp_path, page, fault):
     pages = dict(SOUND)
     pages[page] += fault
-    problems = list(check_html_links.broken_links(site(tmp_path, pages)))
+    problems = list(broken_links(site(tmp_path, pages)))
     assert len(problems) == 1 and problems[0].startswith(page), problems
