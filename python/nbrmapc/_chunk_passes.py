@@ -30,8 +30,8 @@ def _framed_passes(work, pad, tables, border, margin, digests=0, keep_view=False
     The frame (`pad` pixels per side) is the outside: it never changes. A
     pass is right wherever its neighbourhood is, so after p passes everything
     at least p pixels inside the margin is right; the chunk lies `margin`
-    pixels in, with ``len(tables) <= margin`` (a margin narrower than the
-    frame gives the whole block back, the frame included). Returns the chunk
+    pixels in, with ``len(tables) <= margin`` and no side of the frame wider
+    than the margin. Returns the chunk
     and, with `digests` (tables per round), its digests before and after each
     round. With `keep_view` the chunk is a view into the result, not a copy.
 
@@ -45,12 +45,8 @@ def _framed_passes(work, pad, tables, border, margin, digests=0, keep_view=False
     world = work[top : work.shape[0] - bottom, left : work.shape[1] - right]
 
     def chunk_of(result):
-        if margin >= max(top, bottom, left, right):
-            rows = slice(margin - top, result.shape[0] - (margin - bottom))
-            return result[rows, margin - left : result.shape[1] - (margin - right)]
-        framed = np.full(work.shape, bool(border))
-        framed[top : work.shape[0] - bottom, left : work.shape[1] - right] = result
-        return framed[margin : work.shape[0] - margin, margin : work.shape[1] - margin]
+        rows = slice(margin - top, result.shape[0] - (margin - bottom))
+        return result[rows, margin - left : result.shape[1] - (margin - right)]
 
     groups = [tables[start : start + digests] for start in range(0, len(tables), digests)] if digests else [tables]
     found = [_digest(chunk_of(world))] if digests else None

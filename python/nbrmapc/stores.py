@@ -22,7 +22,13 @@ import dask
 import numpy as np
 
 from ._apply import _check_iterations, _logical_tables
-from ._chunk_passes import _MARGIN_FRACTION, _MAX_STABLE_PASSES, _framed_passes, _until_stable
+from ._chunk_passes import (
+    _MARGIN_FRACTION,
+    _MAX_STABLE_PASSES,
+    _framed_lookups,
+    _framed_passes,
+    _until_stable,
+)
 from ._fused import fused_rounds
 from ._lookup import _as_table
 from ._switches import switch
@@ -173,7 +179,7 @@ def _lookups_with_changes(work, pad, tables, border, margin, per_round):
     counts, changes = [0], 0
     rounds = len(tables) // per_round
     for done in range(rounds):
-        following, _ = _framed_passes(work, pad, tables[:per_round], border, 0, keep_view=True)
+        following, _ = _framed_lookups(work, pad, tables[:per_round], border, 0, keep_view=True)
         # The call gives the whole frame; its outside's rows and columns go back to the outside's value.
         following[:top] = border
         following[following.shape[0] - bottom :] = border
