@@ -87,6 +87,8 @@ class Progress:
     def __init__(self, quiet, chunks):
         self.bar = None
         self.chunks = chunks
+        # Until an exchange names its rounds (a run of merged chunks never does), chunks count alone.
+        self.done, self.round_text = 0, "passes"
         if quiet or not sys.stderr.isatty():
             return
         from tqdm import tqdm

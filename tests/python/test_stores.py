@@ -128,3 +128,15 @@ def test_store_rounds_follow_a_glider_from_chunk_to_chunk(chunks):
     result, rounds, stable = stores.store_rounds(source, new_store, "life", 150)
     np.testing.assert_array_equal(result[:], expected)
     assert (rounds, stable) == (made[-1] - 1, True)
+
+
+def test_the_progress_bar_counts_chunks_before_any_exchange_names_its_rounds(monkeypatch):
+    # A run of merged chunks (thinner than a round) reports chunks without ever starting an exchange.
+    pytest.importorskip("tqdm")
+    from nbrmapc._store_compute import Progress
+
+    monkeypatch.setattr("sys.stderr.isatty", lambda: True)
+    progress = Progress(quiet=False, chunks=4)
+    progress.chunk_done()
+    assert progress.bar.n == 1 and "1 of 4 chunks" in progress.bar.desc
+    progress.close()
