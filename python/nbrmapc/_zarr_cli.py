@@ -90,14 +90,8 @@ def run(args, lut, numeric, error, cycle_message):
     level = _level(args, source.dtype, error)
     iterations = None if args.until_stable else args.iterations
     address = args.scheduler or os.environ.get("DASK_SCHEDULER_ADDRESS") or None
-    folder = os.path.dirname(target)
     remove_stale_temporaries(target)
-    try:
-        temporary = tempfile.mkdtemp(
-            prefix=f".{os.path.basename(target)}.{os.getpid()}.", suffix=".part", dir=folder
-        )
-    except OSError as failure:
-        raise error(f"cannot write {args.output!r}: {(failure.strerror or str(failure)).lower()}") from None
+    temporary = _temporary_folder(target, args.output, error)
     stores = _Stores(temporary, source)
     try:
         tables = None if numeric else _logical_tables(lut)
@@ -112,7 +106,7 @@ def run(args, lut, numeric, error, cycle_message):
         with signals_held():
             _replace_store(stores.last, target, temporary)
     except OSError as failure:
-        raise error(f"cannot write {args.output!r}: {(failure.strerror or str(failure)).lower()}") from None
+        raise error(_cannot_write(args.output, failure)) from None
     except _chunk_error() as failure:
         raise error(f"cannot read store {args.input!r}: {failure}") from None
     finally:
@@ -130,9 +124,23 @@ def _chunk_error():
 def _chunk_count(source):
     import math
 
-    return math.prod(
-        math.ceil(size / chunk) if size else 0 for size, chunk in zip(source.shape, source.chunks)
-    )
+    from .stores import _grid
+
+    return math.prod(_grid(source))
+
+
+def _cannot_write(shown, failure):
+    return f"cannot write {shown!r}: {(failure.strerror or str(failure)).lower()}"
+
+
+def _temporary_folder(target, shown, error):
+    """A new folder beside `target` that a later run can tell is this process's; fails naming `shown`."""
+    try:
+        return tempfile.mkdtemp(
+            prefix=f".{os.path.basename(target)}.{os.getpid()}.", suffix=".part", dir=os.path.dirname(target)
+        )
+    except OSError as failure:
+        raise error(_cannot_write(shown, failure)) from None
 
 
 def _compute(source, lut, tables, iterations, level, stores, compute, progress, error, cycle_message):
@@ -301,18 +309,13 @@ def read_whole(args, error):
             f"{TooManyPixels(args.input, pixels, limit)}; pass --max-pixels {pixels} or more to read it"
         )
     level = _level(args, source.dtype, error)
-    from .stores import ChunkError, _grid, _read_chunk
+    from .stores import ChunkError, _grid, _read_chunk, _selection
 
     image = np.zeros(source.shape, dtype=bool)
     try:
         for index in np.ndindex(*_grid(source)):
             block = _read_chunk(source, index, tuple(source.chunks), 0, False, level)
-            image[
-                tuple(
-                    slice(at * chunk, at * chunk + size)
-                    for at, chunk, size in zip(index, source.chunks, block.shape)
-                )
-            ] = block
+            image[_selection(source, index)] = block
     except ChunkError as failure:
         raise error(f"cannot read store {args.input!r}: {failure}") from None
     return image
@@ -327,19 +330,14 @@ def write_whole(args, result, error):
     target = os.path.abspath(args.output)
     check_paths(os.devnull, target, error)
     remove_stale_temporaries(target)
-    try:
-        temporary = tempfile.mkdtemp(
-            prefix=f".{os.path.basename(target)}.{os.getpid()}.", suffix=".part", dir=os.path.dirname(target)
-        )
-    except OSError as failure:
-        raise error(f"cannot write {args.output!r}: {(failure.strerror or str(failure)).lower()}") from None
+    temporary = _temporary_folder(target, args.output, error)
     try:
         complete = os.path.join(temporary, "0.zarr")
         zarr.open_array(complete, mode="w", shape=result.shape, dtype=result.dtype)[...] = result
         with signals_held():
             _replace_store(complete, target, temporary)
     except OSError as failure:
-        raise error(f"cannot write {args.output!r}: {(failure.strerror or str(failure)).lower()}") from None
+        raise error(_cannot_write(args.output, failure)) from None
     finally:
         with signals_held():
             _remove(temporary)
