@@ -56,6 +56,8 @@ def _logical_tables(lut):
                 f"apply feeds each result back in, so lut must be a bool table, not {table.dtype}; "
                 "use lookup for one pass of a numeric table"
             )
+        if table.size not in (16, 512):
+            lookup_prepared(np.zeros((1, 1), dtype=bool), table)  # the plug-in's own error for the length
     return tables
 
 
@@ -155,9 +157,6 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
     tables = _logical_tables(lut)
     if iterations is not None:
         _check_iterations(iterations)
-    for table in tables:
-        if table.size not in (16, 512):
-            lookup_prepared(np.zeros((1, 1), dtype=bool), table)  # the plug-in's own error for the length
     pixels, transposed = _as_pixels(image)
     pixels = pixels.T if transposed else pixels
     if iterations == 0:

@@ -25,7 +25,6 @@ from ._apply import _check_iterations, _logical_tables
 from ._chunk_passes import (
     _MARGIN_FRACTION,
     _MAX_STABLE_PASSES,
-    _framed_lookups,
     _framed_passes,
     _until_stable,
 )
@@ -126,37 +125,14 @@ def _fill_margin(work, margin, neighbours):
         work[..., side[down], across[right]][..., : band.shape[-2], : band.shape[-1]] = band
 
 
-def _same(first, second, block=1 << 18):
-    """Whether two arrays of one shape and C order hold the same pixels; stops at the first difference."""
-    first, second = first.reshape(-1), second.reshape(-1)
-    return all(
-        np.array_equal(first[start : start + block], second[start : start + block])
-        for start in range(0, first.size, block)
-    )
-
-
-def _same_inside(first, second, margin, rows=64):
-    """Whether two framed chunks hold the same pixels `margin` in; stops at the first difference."""
-    stop = first.shape[0] - margin
-    columns = slice(margin, first.shape[1] - margin)
-    return all(
-        np.array_equal(
-            first[row : min(row + rows, stop), columns], second[row : min(row + rows, stop), columns]
-        )
-        for row in range(margin, stop)[::rows]
-    )
-
-
 def _passes_with_changes(work, pad, tables, border, margin, per_round):
     """The passes in rounds of `per_round` tables, and after each round a count that grows
     whenever the chunk (`margin` in) changed: equal counts, the same chunk.
 
-    Logical tables run all their rounds in one call of the multi-pass engine over the block
+    The rounds run in one call of the multi-pass engine over the block
     less its frame, which records per round whether the chunk changed; once a round leaves
     the whole block as it was, the rounds after it would too, so they are not run.
     """
-    if not all(table.dtype == np.bool_ and table.size in (16, 512) for table in tables):
-        return _lookups_with_changes(work, pad, tables, border, margin, per_round)
     (top, bottom), (left, right) = pad
     rounds = len(tables) // per_round
     world = work[top : work.shape[0] - bottom, left : work.shape[1] - right]
@@ -171,27 +147,6 @@ def _passes_with_changes(work, pad, tables, border, margin, per_round):
         counts.append(counts[-1] + changed)
     counts += [counts[-1]] * (rounds + 1 - len(counts))
     return world[slice(*rows), slice(*columns)], counts
-
-
-def _lookups_with_changes(work, pad, tables, border, margin, per_round):
-    """`_passes_with_changes` one round at a time, for tables the engine does not take."""
-    (top, bottom), (left, right) = pad
-    counts, changes = [0], 0
-    rounds = len(tables) // per_round
-    for done in range(rounds):
-        following, _ = _framed_lookups(work, pad, tables[:per_round], border, 0, keep_view=True)
-        # The call gives the whole frame; its outside's rows and columns go back to the outside's value.
-        following[:top] = border
-        following[following.shape[0] - bottom :] = border
-        following[:, :left] = border
-        following[:, following.shape[1] - right :] = border
-        if _same(following, work):
-            counts += [changes] * (rounds - done)
-            break
-        changes += not _same_inside(following, work, margin)
-        counts.append(changes)
-        work = following
-    return work[margin : work.shape[0] - margin, margin : work.shape[1] - margin], counts
 
 
 def _run_chunk(target, index, work, tables, border, margin, offsets, bands, digests, changes=False):
