@@ -44,14 +44,18 @@ std::size_t l2CacheBytes() {
 
 TileGrid makeTileGrid(std::size_t rows, std::size_t columns, std::size_t planes, std::size_t coreRows,
                       std::size_t coreColumns, std::size_t threads) {
-    if (coreRows == 0 || coreColumns == 0) {
-        // Three tiles at a time (a pass's input and output and a round's start) in L2, a
-        // quarter of it each: 2 bits per byte of cache per tile. Whole columns where they fit
-        // at least 64 columns wide, so a tile streams long runs of memory.
-        const std::size_t budget = l2CacheBytes() * 2;
-        const std::size_t rowPieces = count(rows, budget / wordBits);
-        coreRows = (count(rows, rowPieces) + wordBits - 1) / wordBits * wordBits;
-        std::size_t columnPieces = count(columns, std::max<std::size_t>(8, budget / coreRows));
+    // Three tiles at a time (a pass's input and output and a round's start) in L2, a quarter
+    // of it each: 2 bits per byte of cache per tile. Each side given is kept; zero is chosen.
+    const std::size_t budget = l2CacheBytes() * 2;
+    if (coreRows == 0) {
+        coreRows = (count(rows, count(rows, budget / wordBits)) + wordBits - 1) / wordBits * wordBits;
+    }
+    if (coreColumns == 0) {
+        // Whole columns where they fit at least 64 columns wide, so a tile streams long runs of
+        // memory.
+        const std::size_t rowPieces = count(rows, coreRows);
+        std::size_t columnPieces =
+            count(columns, std::max<std::size_t>(8, budget / std::max<std::size_t>(coreRows, 1)));
         // Tiles in whole waves of the threads, while a wave is a large part of the work.
         const std::size_t lanes = std::max<std::size_t>(threads, 1), perColumn = planes * rowPieces;
         const std::size_t tiles = perColumn * columnPieces;
