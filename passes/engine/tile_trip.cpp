@@ -187,14 +187,10 @@ void copyTileCore(const TileCore& core, const TripPlan& plan) {
     const PackedStack& in = *plan.packedIn;
     const std::size_t first = core.rowBegin / wordBits;
     const std::size_t words = wordsFor(core.rowEnd - core.rowBegin);
+    // Tiles are skipped only on trips after the first, which keep their states packed.
     for (std::size_t c = core.columnBegin; c < core.columnEnd; ++c) {
-        const std::uint64_t* column = in.column(core.plane, c) + first;
-        if (plan.bytesOut) {
-            std::uint8_t* target = plan.bytesOut + (core.plane * in.columns + c) * in.rows + core.rowBegin;
-            bitPackingKernels().unpack(column, core.rowEnd - core.rowBegin, target);
-        } else {
-            std::memcpy(plan.packedOut->column(core.plane, c) + first, column, words * sizeof(std::uint64_t));
-        }
+        std::memcpy(plan.packedOut->column(core.plane, c) + first, in.column(core.plane, c) + first,
+                    words * sizeof(std::uint64_t));
     }
 }
 

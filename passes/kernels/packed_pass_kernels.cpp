@@ -44,9 +44,6 @@ struct AndNotOp {  // Highway's AndNot complements its first operand
 struct OrNotOp {
     HWY_INLINE V operator()(V a, V b) const { return hn::Or(a, hn::Not(b)); }
 };
-struct XorOp {
-    HWY_INLINE V operator()(V a, V b) const { return hn::Xor(a, b); }
-};
 struct NotOp {
     HWY_INLINE V operator()(V a) const { return hn::Not(a); }
 };
@@ -117,7 +114,6 @@ void runProgram(const Program& program, std::uint64_t* const* slots, std::size_t
             case Opcode::orOp: binary(OrOp(), out, a, slots[in.b], words); break;
             case Opcode::andNot: binary(AndNotOp(), out, a, slots[in.b], words); break;
             case Opcode::orNot: binary(OrNotOp(), out, a, slots[in.b], words); break;
-            case Opcode::xorOp: binary(XorOp(), out, a, slots[in.b], words); break;
             case Opcode::notOp: unary(NotOp(), out, a, words); break;
             case Opcode::copy: unary(CopyOp(), out, a, words); break;
         }

@@ -100,11 +100,6 @@ DecisionDiagram buildDiagram(const TruthTable& table, const Order& order, Unique
 
 }  // namespace
 
-DecisionDiagram buildDiagram(const TruthTable& table, const Order& order) {
-    UniqueTable unique(table.variables);
-    return buildDiagram(table, order, unique);
-}
-
 DecisionDiagram bestDiagram(const TruthTable& table) {
     const unsigned n = table.variables;
     UniqueTable unique(n);

@@ -36,8 +36,6 @@ struct DecisionDiagram {
     unsigned cost() const;
 };
 
-DecisionDiagram buildDiagram(const TruthTable& table, const std::array<std::uint8_t, kMaxVariables>& order);
-
 // The diagram of least cost among every order (up to 5 variables) or a fixed sample
 // of orders improved by swapping pairs of variables (more variables).
 DecisionDiagram bestDiagram(const TruthTable& table);

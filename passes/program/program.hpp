@@ -14,7 +14,6 @@ enum class Opcode : std::uint8_t {
     orOp,    // a | b
     andNot,  // a & ~b
     orNot,   // a | ~b
-    xorOp,   // a ^ b
     notOp,   // ~a
     copy,    // a
 };

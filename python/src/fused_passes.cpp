@@ -22,8 +22,9 @@ namespace nbrmapc_python {
 namespace {
 
 // Compiling a 3-by-3 table tries many variable orders, so each table is compiled once and kept
-// while it is among the last few asked for; a run of rounds asks for the same few again and
-// again. A run holds its own references, so dropping a table never pulls it from under a run.
+// until 256 different tables have been asked for, when the cache starts again; a run of rounds
+// asks for the same few again and again. A run holds its own references, so dropping a table
+// never pulls it from under a run.
 std::shared_ptr<const np::TableProgram> compiled(const std::string& entries) {
     constexpr std::size_t kept = 256;
     static std::mutex lock;

@@ -26,7 +26,6 @@ struct ByteStack {
 struct WatchRectangle {
     std::size_t rowBegin = 0, rowEnd = 0;
     std::size_t columnBegin = 0, columnEnd = 0;
-    bool empty() const { return rowBegin >= rowEnd || columnBegin >= columnEnd; }
 };
 
 // How a run of rounds is laid out; zeros mean "choose for this machine".
@@ -59,8 +58,9 @@ struct RunOutcome {
 // Runs up to `maxRounds` rounds, stopping after the first round that changes nothing; with
 // `untilStable` it runs until then and watches for a state that comes back (a cycle), judged by
 // a 128-bit digest of every state. The result goes to `out`: rows x columns x planes bytes of 0
-// or 1, column-major and contiguous. `progress` (may be empty) is called with every round's
-// number once its round is known to have run, in order, outside any parallel region.
+// or 1, column-major and contiguous; after a cycle (`RunOutcome::cycle`) `out` holds no image.
+// `progress` (may be empty) is called with every round's number once its round is known to have
+// run, in order, outside any parallel region.
 RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteStack& image, std::uint8_t* out,
                      std::size_t maxRounds, bool untilStable, const EngineOptions& options,
                      const std::function<void(std::size_t)>& progress);

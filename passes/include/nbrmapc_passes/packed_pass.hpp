@@ -32,7 +32,7 @@ public:
     // entries[i] is the table's entry for neighbourhood index i; count is 16 or 512.
     static TableProgram compile(const bool* entries, std::size_t count);
 
-    std::size_t entryCount() const;  // 16 or 512
+    std::size_t entryCount() const;      // 16 or 512
     std::size_t operationCount() const;  // the program's length, for reports and choices
 
     TableProgram(TableProgram&&) noexcept;

@@ -46,7 +46,6 @@ std::vector<bool> runOnEveryIndex(const Program& program, std::size_t count) {
                 case Opcode::orOp: d = a | b; break;
                 case Opcode::andNot: d = a & ~b; break;
                 case Opcode::orNot: d = a | ~b; break;
-                case Opcode::xorOp: d = a ^ b; break;
                 case Opcode::notOp: d = ~a; break;
                 case Opcode::copy: d = a; break;
             }
