@@ -5,7 +5,6 @@ import contextlib
 import os
 import signal
 import sys
-import threading
 
 import numpy as np
 
@@ -16,6 +15,7 @@ from ._host import HostError
 from ._lookup import lookup
 from ._lut_files import read_lut
 from ._plugin import PLUGIN_ENV, plugin
+from ._signals import Stopped, end_by_signal, signals_deferred, signals_unwind
 from ._tables import tables
 
 _PROG = "nbrmapc"
@@ -25,38 +25,6 @@ _FAILURE = 1
 
 class CommandError(Exception):
     """A failure the user can act on; its text is the whole error line."""
-
-
-class _Stopped(BaseException):
-    """A signal that ends the run; raised where the program is, so every cleanup on the way out runs."""
-
-    def __init__(self, number):
-        super().__init__(number)
-        self.number = number
-
-
-def _stop(number, frame):
-    raise _Stopped(number)
-
-
-@contextlib.contextmanager
-def _signals_unwind():
-    """SIGINT and SIGTERM raise `_Stopped` while the body runs (only the main thread may set handlers)."""
-    if threading.current_thread() is not threading.main_thread():
-        yield
-        return
-    previous = {number: signal.signal(number, _stop) for number in (signal.SIGINT, signal.SIGTERM)}
-    try:
-        yield
-    finally:
-        for number, handler in previous.items():
-            signal.signal(number, handler)
-
-
-def _end_by_signal(number):
-    """Ends the process by the signal with its default action, so the parent sees why it ended."""
-    signal.signal(number, signal.SIG_DFL)
-    signal.raise_signal(number)
 
 
 class _Parser(argparse.ArgumentParser):
@@ -242,8 +210,15 @@ def _progress_bar(args, total):
         return
     from tqdm import tqdm
 
-    with tqdm(total=total, unit="pass", desc=_PROG, file=sys.stderr, leave=False) as bar:
-        yield lambda done: bar.update(1)
+    # A signal is acted on between passes, never while the bar holds its lock.
+    bar = tqdm(total=total, unit="pass", desc=_PROG, file=sys.stderr, leave=False)
+    with signals_deferred() as stop, bar:
+
+        def advance(done):
+            stop.check()
+            bar.update(1)
+
+        yield advance
 
 
 def _cycle_message(cycle):
@@ -380,7 +355,7 @@ _COMMANDS = {"apply": _run_apply, "tables": _run_tables, "info": _run_info}
 def _error_line(error):
     if isinstance(error, HostError):
         return f"{error.identifier}: {error}"
-    if isinstance(error, _Stopped):
+    if isinstance(error, Stopped):
         return f"stopped by {signal.Signals(error.number).name}"
     if isinstance(error, (CommandError, ValueError, TypeError, RuntimeError)):
         return str(error)
@@ -394,11 +369,11 @@ def main(argv=None):
     except SystemExit as stop:
         return stop.code
     try:
-        with _signals_unwind():
+        with signals_unwind():
             return _COMMANDS[args.command](args)
-    except (Exception, _Stopped) as error:
+    except (Exception, Stopped) as error:
         print(f"{_PROG}: error: {_error_line(error)}", file=sys.stderr)
-        if isinstance(error, _Stopped):
+        if isinstance(error, Stopped):
             sys.stderr.flush()
-            _end_by_signal(error.number)
+            end_by_signal(error.number)
         return _FAILURE

@@ -3,34 +3,11 @@ progress bar, and stopping cleanly on a failure or a signal."""
 
 import contextlib
 import os
-import signal
 import sys
-import threading
 
-__all__ = ["Progress", "scheduler", "signals_held"]
+from ._signals import signals_held
 
-
-@contextlib.contextmanager
-def signals_held():
-    """SIGINT and SIGTERM wait until the body is done, then act as they would have.
-
-    For cleanups that must not stop half way: a store half removed is litter.
-    """
-    if threading.current_thread() is not threading.main_thread():
-        yield
-        return
-    held = []
-    previous = {
-        number: signal.signal(number, lambda number, frame: held.append(number))
-        for number in (signal.SIGINT, signal.SIGTERM)
-    }
-    try:
-        yield
-    finally:
-        for number, handler in previous.items():
-            signal.signal(number, handler)
-        if held and sys.exc_info()[0] is None:
-            signal.raise_signal(held[0])
+__all__ = ["Progress", "scheduler"]
 
 
 def _worker_count(error):
@@ -118,9 +95,10 @@ class Progress:
             self.bar.close()
 
 
-def _local_compute(workers, progress):
-    """How to run tasks on dask's threads, stopping cleanly: on a failure or a signal no new task
-    starts, the running ones finish, and only then does the caller go on to clean up."""
+def _local_compute(workers, progress, stop):
+    """How to run tasks on dask's threads, stopping cleanly: on a failure or a signal (`stop`, a
+    `Deferred`) no new task starts, the running ones finish, and only then does the caller go on
+    to clean up."""
     import dask
     from concurrent.futures import ThreadPoolExecutor
     from dask.callbacks import Callback
@@ -129,6 +107,9 @@ def _local_compute(workers, progress):
         keys = {getattr(task, "key", None) for task in tasks}
 
         class Counted(Callback):
+            def _pretask(self, key, dsk, state):
+                stop.check()  # in the scheduler's own thread, before the task is handed out
+
             def _posttask(self, key, result, dsk, state, worker_id):
                 if key in keys:
                     progress.chunk_done()
@@ -145,10 +126,11 @@ def _local_compute(workers, progress):
 
 
 @contextlib.contextmanager
-def scheduler(address, progress, error):
-    """Yields how to compute a list of tasks: on the cluster at `address`, or dask's local threads."""
+def scheduler(address, progress, error, stop):
+    """Yields how to compute a list of tasks: on the cluster at `address`, or dask's local threads;
+    either stops at the next task once `stop` (a `Deferred`) has noted a signal."""
     if not address:
-        yield _local_compute(_worker_count(error), progress)
+        yield _local_compute(_worker_count(error), progress, stop)
         return
     _check_reachable(address, error)
     from distributed import Client, as_completed
@@ -163,6 +145,7 @@ def scheduler(address, progress, error):
             futures = client.compute(list(tasks))
             try:
                 for _ in as_completed(futures):
+                    stop.check()
                     progress.chunk_done()
                 return client.gather(futures)
             finally:

@@ -6,7 +6,8 @@ import tempfile
 
 import numpy as np
 
-from ._store_compute import Progress, scheduler, signals_held
+from ._signals import signals_deferred, signals_held
+from ._store_compute import Progress, scheduler
 from ._store_paths import check_paths, is_store, remove_stale_temporaries
 
 __all__ = ["is_store", "read_whole", "run", "write_whole"]
@@ -95,14 +96,18 @@ def run(args, lut, numeric, error, cycle_message):
     stores = _Stores(temporary, source)
     try:
         tables = None if numeric else _logical_tables(lut)
-        progress = Progress(args.quiet, _chunk_count(source))
-        try:
-            with scheduler(address, progress, error) as compute:
-                rounds = _compute(
-                    source, lut, tables, iterations, level, stores, compute, progress, error, cycle_message
-                )
-        finally:
-            progress.close()
+        # dask's threads, queues and pool, and the progress bar's lock, run here: a signal is
+        # acted on between tasks, never inside them.
+        with signals_deferred() as stop:
+            progress = Progress(args.quiet, _chunk_count(source))
+            try:
+                with scheduler(address, progress, error, stop) as compute:
+                    rounds = _compute(
+                        source, lut, tables, iterations, level, stores, compute, progress, error,
+                        cycle_message,
+                    )
+            finally:
+                progress.close()
         with signals_held():
             _replace_store(stores.last, target, temporary)
     except OSError as failure:

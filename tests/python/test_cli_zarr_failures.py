@@ -213,12 +213,28 @@ def test_a_later_run_removes_the_temporaries_of_killed_runs_only(tmp_path, image
     assert temporaries(tmp_path) == sorted([running.name, other.name])
 
 
-def _wait_for(condition, process):
+def _wait_for(condition, process, timeout=120):
     """Polls until `condition()` holds; the process must still be running then."""
+    deadline = time.monotonic() + timeout
     while not condition():
         assert process.poll() is None, process.communicate()
+        if time.monotonic() > deadline:
+            _fail_and_kill(process, f"what the test waits for did not happen in {timeout} s")
         time.sleep(0.001)
     return True
+
+
+def _stderr_when_ended(process, timeout=120):
+    """What the process wrote to stderr once it has ended; a process that does not end is killed."""
+    try:
+        return process.communicate(timeout=timeout)[1]
+    except subprocess.TimeoutExpired:
+        _fail_and_kill(process, f"the run did not end within {timeout} s of the signal")
+
+
+def _fail_and_kill(process, why):
+    process.kill()
+    pytest.fail(f"{why}; it wrote: {process.communicate()[1]!r}")
 
 
 def _chunk_written(folder):
@@ -244,7 +260,7 @@ def test_a_signal_while_chunks_are_written_leaves_nothing_behind(tmp_path, rng, 
     with subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) as process:
         _wait_for(_chunk_written(str(tmp_path)), process)
         process.send_signal(signal_number)
-        _, stderr = process.communicate(timeout=120)
+        stderr = _stderr_when_ended(process)
     assert process.returncode == -signal_number, stderr
     assert stderr == f"nbrmapc: error: stopped by {signal_number.name}\n"
     assert temporaries(tmp_path) == []
@@ -277,7 +293,7 @@ def test_a_signal_while_the_old_output_is_removed_leaves_nothing_behind(tmp_path
     with subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) as process:
         _wait_for(lambda: '"chunks": [\n        16' in _text(old / ".zarray"), process)
         process.send_signal(signal.SIGTERM)
-        process.communicate(timeout=120)
+        _stderr_when_ended(process)
     assert process.returncode in (0, -signal.SIGTERM)
     assert temporaries(tmp_path) == []
     np.testing.assert_array_equal(zarr.open(str(old), mode="r")[:], nbrmapc.apply(image, "erode"))
