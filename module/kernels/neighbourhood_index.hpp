@@ -6,6 +6,13 @@
 
 namespace raskit::nbrmapc {
 
+// The weight where the pixel is set, else 0, computed without a branch: the
+// pixels are data, which a branch predictor cannot guess (on a random image a
+// branch per pixel costs a misprediction every other time).
+inline std::uint64_t weightIfSet(std::uint8_t pixel, std::uint64_t weight) {
+    return weight & (std::uint64_t{0} - static_cast<std::uint64_t>(pixel != 0));
+}
+
 // The image as the index sees it: M rows by N columns of one-byte pixels,
 // stored column by column. Pixels are read as bytes, never as bool, because
 // any non-zero byte counts as set. Positions outside the image count as clear.
@@ -24,9 +31,11 @@ struct Algo2by2 {
         const bool hasBelow = row != M - 1;
         const bool hasRight = col != N - 1;
         if (hasBelow && hasRight) return interiorIndex(pixel, M);
-        std::uint64_t sum = pixel[0] != 0 ? kWeights[0][0] : 0;
-        if (hasBelow && pixel[1] != 0) sum += kWeights[1][0];
-        if (hasRight && pixel[M] != 0) sum += kWeights[0][1];
+        // The tests are on the position, which repeats along a border; the
+        // pixels' values are not tested.
+        std::uint64_t sum = weightIfSet(pixel[0], kWeights[0][0]);
+        if (hasBelow) sum |= weightIfSet(pixel[1], kWeights[1][0]);
+        if (hasRight) sum |= weightIfSet(pixel[M], kWeights[0][1]);
         return sum;
     }
 
@@ -70,11 +79,12 @@ private:
         const bool hasAbove = row != 0;
         const bool hasBelow = row != M - 1;
         std::uint64_t sum = 0;
-        // One column of the neighbourhood, at column offset j (0 to 2 for -1 to +1).
+        // One column of the neighbourhood, at column offset j (0 to 2 for -1 to
+        // +1). As in the 2-by-2 border, only the position is tested.
         auto addColumn = [&](const std::uint8_t* centre, int j) {
-            if (hasAbove && centre[-1] != 0) sum += kWeights[0][j];
-            if (centre[0] != 0) sum += kWeights[1][j];
-            if (hasBelow && centre[1] != 0) sum += kWeights[2][j];
+            if (hasAbove) sum |= weightIfSet(centre[-1], kWeights[0][j]);
+            sum |= weightIfSet(centre[0], kWeights[1][j]);
+            if (hasBelow) sum |= weightIfSet(centre[1], kWeights[2][j]);
         };
         if (col != 0) addColumn(pixel - M, 0);
         addColumn(pixel, 1);

@@ -62,10 +62,17 @@ public:
     explicit VectorTable(const T* table) : raw(table) {
         const auto* const bytes = reinterpret_cast<const std::uint8_t*>(table);
         if constexpr (kBits) {
-            for (unsigned i = 0; i < 512; ++i) {
-                // Algo3by3One stores 1 at every centre-on pixel whatever its entry says.
-                const bool on = bytes[i] != 0 || (std::is_same_v<Algo, Algo3by3One> && (i & 16) != 0);
-                prepared[i >> 3] = static_cast<std::uint8_t>(prepared[i >> 3] | (on ? 1u << (i & 7) : 0u));
+            // Made for every piece, so without a branch on the entries: a
+            // mispredicted branch per entry cost more than a small image's kernel.
+            for (unsigned byte = 0; byte < 64; ++byte) {
+                unsigned bits = 0;
+                for (unsigned b = 0; b < 8; ++b) {
+                    const unsigned i = 8 * byte + b;
+                    // Algo3by3One stores 1 at every centre-on pixel whatever its entry says.
+                    const bool on = (bytes[i] != 0) | (std::is_same_v<Algo, Algo3by3One> && (i & 16) != 0);
+                    bits |= static_cast<unsigned>(on) << b;
+                }
+                prepared[byte] = static_cast<std::uint8_t>(bits);
             }
         } else if constexpr (kBytes) {
             for (unsigned i = 0; i < 16; ++i) {
