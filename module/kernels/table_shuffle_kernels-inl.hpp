@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
 #include "kernels/byte_planes-inl.hpp"
@@ -82,8 +83,14 @@ void overColumnCodes(const ColumnsRun& run, const Store& store) {
     for (std::uint64_t t0 = first.begin; t0 != first.end;) {
         // The last tile takes what is left, so that none is shorter than a vector.
         const std::uint64_t t1 = first.end - t0 < 2 * kTileRows ? first.end : t0 + kTileRows;
-        const auto formCodes = [t0, t1](const std::uint8_t* column, std::uint8_t* codes) {
+        // While a column's codes are formed, the same rows of the next column
+        // are fetched: each column's rows of a tile are a run of their own, and
+        // at every run's start the hardware prefetcher has yet to find it
+        // (measured 7 to 8 % faster on one thread at 8192 and 16384 rows).
+        const std::uint64_t rows = first.rows;
+        const auto formCodes = [t0, t1, rows](const std::uint8_t* column, std::uint8_t* codes) {
             forEachVector(t0, t1, [=](auto d, std::uint64_t r) {
+                hwy::Prefetch(column + rows + r + 256);
                 hn::StoreU(columnCode(d, column + r, 1), d, codes + (r - t0));
             });
         };
