@@ -86,7 +86,7 @@ void overColumnCodes(const ColumnsRun& run, const Store& store) {
         // While a column's codes are formed, the same rows of the next column
         // are fetched: each column's rows of a tile are a run of their own, and
         // at every run's start the hardware prefetcher has yet to find it
-        // (measured 7 to 8 % faster on one thread at 8192 and 16384 rows).
+        // (on AVX2, one thread: 5 to 15 % faster at 8192 and 16384 rows).
         const std::uint64_t rows = first.rows;
         const auto formCodes = [t0, t1, rows](const std::uint8_t* column, std::uint8_t* codes) {
             forEachVector(t0, t1, [=](auto d, std::uint64_t r) {
@@ -125,14 +125,15 @@ struct StoreLogical {
     }
 };
 
-// Where the centre pixel is clear the element keeps what it holds. Targets
-// with a byte-masked store look every vector up and write only the elements
-// whose centre is set: the output is never read, and no branch on the pixels
-// can be mispredicted at a blob's edge. Elsewhere a vector whose centres are
-// all clear is neither looked up nor touched, one whose centres are all set is
-// stored as it is, and a mixed one stores the element's own value back where
-// the centre is clear (a stored-back value is the one it held, so the
-// overlapping last vector may store it again).
+// Where the centre pixel is clear the element keeps what it holds. Every
+// vector is looked up, with no branch on the pixels to be mispredicted at a
+// blob's edge. Targets with a byte-masked store write only the elements whose
+// centre is set, and the output is never read; elsewhere each vector stores
+// the elements' own values back where the centre is clear (a stored-back
+// value is the one it held, so the overlapping last vector may store it
+// again). Skipping vectors whose centres were all clear, and storing those
+// whose centres were all set as they are, measured 5 to 12 % slower on AVX2 at
+// 8192 rows, on random and blob images alike.
 #if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
 constexpr bool kHasMaskedByteStore = true;
 #else
@@ -148,13 +149,8 @@ struct StoreLogicalWhereCentreOn {
         if constexpr (kHasMaskedByteStore) {
             hn::BlendedStore(logicalEntries(d, table, codes), hn::Not(centreClear), d, out);
         } else {
-            if (hn::AllTrue(d, centreClear)) return;
             const hn::Vec<D> entries = logicalEntries(d, table, codes);
-            if (hn::AllFalse(d, centreClear)) {
-                hn::StoreU(entries, d, out);
-            } else {
-                hn::StoreU(hn::IfThenElse(centreClear, hn::LoadU(d, out), entries), d, out);
-            }
+            hn::StoreU(hn::IfThenElse(centreClear, hn::LoadU(d, out), entries), d, out);
         }
     }
 };
