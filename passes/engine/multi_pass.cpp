@@ -208,7 +208,7 @@ RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteSt
     std::vector<char> lastChanged(tileCount, 1);
     std::vector<Digest> lastDigest(tileCount);
     std::map<Digest, std::size_t> seen;  // a state's digest, and the round after which it was first seen
-    tbb::enumerable_thread_specific<std::vector<std::uint64_t>> scratch;
+    tbb::enumerable_thread_specific<TileScratch> scratch;
     bool done = false;
     for (std::size_t trip = 0; !done; ++trip) {
         const std::size_t rounds =

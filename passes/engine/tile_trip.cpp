@@ -138,12 +138,11 @@ Digest coreDigest(const TilePlane& tile, const std::uint64_t* plane) {
 
 }  // namespace
 
-std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, std::vector<std::uint64_t>& scratch,
+std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, TileScratch& scratch,
                         const TileRounds& found) {
     const TilePlane tile(core, plan, imageRows(plan), imageColumns(plan));
     const std::size_t words = tile.words();
-    scratch.resize(3 * words);
-    std::uint64_t* current = scratch.data();
+    std::uint64_t* current = scratch.words(3 * words);
     std::uint64_t* next = current + words;
     std::uint64_t* roundStart = next + words;
     load(core, tile, plan, current);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core_digest.hpp"
@@ -57,9 +58,28 @@ struct TileRounds {
     Digest* initial;
 };
 
+// One thread's room for its tiles' planes, kept from tile to tile and grown as needed. It is
+// never cleared: a trip writes every word of a plane before it reads it (the load fills the
+// first, each pass writes the next whole), and clearing it cost a small image's call more than
+// its lookups.
+class TileScratch {
+public:
+    std::uint64_t* words(std::size_t count) {
+        if (count > capacity_) {
+            words_.reset(new std::uint64_t[count]);
+            capacity_ = count;
+        }
+        return words_.get();
+    }
+
+private:
+    std::unique_ptr<std::uint64_t[]> words_;
+    std::size_t capacity_ = 0;
+};
+
 // Runs the trip's rounds on one tile in `scratch`; returns how many rounds were computed (a
 // round that leaves the whole tile as it was ends the trip for it: every later one would too).
-std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, std::vector<std::uint64_t>& scratch,
+std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, TileScratch& scratch,
                         const TileRounds& found);
 
 // Copies a tile's core from the trip's input to its output unchanged, for a tile that is stable.

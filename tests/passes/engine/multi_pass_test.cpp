@@ -125,6 +125,14 @@ struct RandomCase {
     bool outsideSet;
 };
 
+// Printed field by field: gtest's default prints the struct's bytes, padding included, which
+// memcheck rightly reports as uninitialised.
+void PrintTo(const RandomCase& c, std::ostream* os) {
+    for (const std::uint64_t length : c.lengths) *os << length << "-entry ";
+    *os << "tables of kind " << static_cast<int>(c.kind)
+        << (c.outsideSet ? ", outside set" : ", outside clear");
+}
+
 class RandomTables : public testing::TestWithParam<RandomCase> {};
 
 TEST_P(RandomTables, MatchChainedCalls) {
