@@ -28,23 +28,19 @@ class Stopped(BaseException):
         self.number = number
 
 
+@contextlib.contextmanager
 def _handled(handler):
     """Sets `handler` for SIGINT and SIGTERM while the body runs, in the main thread only (the only
     one that may set handlers; elsewhere the body runs with the handlers as they are)."""
-
-    @contextlib.contextmanager
-    def handling():
-        if threading.current_thread() is not threading.main_thread():
-            yield
-            return
-        previous = {number: signal.signal(number, handler) for number in _NUMBERS}
-        try:
-            yield
-        finally:
-            for number, earlier in previous.items():
-                signal.signal(number, earlier)
-
-    return handling()
+    if threading.current_thread() is not threading.main_thread():
+        yield
+        return
+    previous = {number: signal.signal(number, handler) for number in _NUMBERS}
+    try:
+        yield
+    finally:
+        for number, earlier in previous.items():
+            signal.signal(number, earlier)
 
 
 def _raise_stopped(number, frame):
