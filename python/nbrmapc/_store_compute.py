@@ -5,8 +5,6 @@ import contextlib
 import os
 import sys
 
-from ._signals import signals_held
-
 __all__ = ["Progress", "scheduler"]
 
 
@@ -119,8 +117,9 @@ def _local_compute(workers, progress, stop):
             with Counted():
                 return dask.compute(*tasks, scheduler="threads", pool=pool, num_workers=workers)
         finally:
-            with signals_held():
-                pool.shutdown(wait=True, cancel_futures=True)
+            # Signals are only noted while this runs (the caller's signals_deferred), so the wait
+            # for the running tasks is never cut short.
+            pool.shutdown(wait=True, cancel_futures=True)
 
     return compute
 

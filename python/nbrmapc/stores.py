@@ -22,12 +22,7 @@ import dask
 import numpy as np
 
 from ._apply import _check_iterations, _logical_tables
-from ._chunk_passes import (
-    _MARGIN_FRACTION,
-    _MAX_STABLE_PASSES,
-    _framed_passes,
-    _until_stable,
-)
+from ._chunk_passes import _MARGIN_FRACTION, _MAX_STABLE_PASSES, _framed_passes, _until_stable
 from ._fused import fused_rounds
 from ._lookup import _as_table
 from ._switches import switch
