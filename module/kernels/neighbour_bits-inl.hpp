@@ -66,6 +66,21 @@ HWY_INLINE hn::Vec<D> columnCode(D d, const std::uint8_t* atRow, std::uint8_t un
     return addColumnCode(d, hn::Zero(d), atRow, unit);
 }
 
+// The 3-bit code of a column around row r, unit 1. Off AVX-512 it is summed
+// from each pixel clamped to 0 or 1, below + below + row, doubled, + above:
+// seven operations, where compares, and-nots and ors take eight.
+template <class D>
+HWY_INLINE hn::Vec<D> columnCode(D d, const std::uint8_t* atRow) {
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    return columnCode(d, atRow, 1);
+#else
+    const hn::Vec<D> one = hn::Set(d, 1);
+    const hn::Vec<D> below = hn::Min(hn::LoadU(d, atRow + 1), one);
+    const hn::Vec<D> code = hn::Add(hn::Add(below, below), hn::Min(hn::LoadU(d, atRow), one));
+    return hn::Add(hn::Add(code, code), hn::Min(hn::LoadU(d, atRow - 1), one));
+#endif
+}
+
 // The 2-by-2 index of rows r.. of the column at `pixel`: the pixel, below,
 // right and below right as bits 0 to 3; `rows` is the distance between columns.
 template <class D>

@@ -36,30 +36,54 @@ struct Codes {
     hn::Vec<D> right;
 };
 
-// Where the bit `bit` of a code is clear.
-template <class D>
-HWY_INLINE hn::Mask<D> bitClear(D d, hn::Vec<D> code, std::uint8_t bit) {
-    return hn::Eq(hn::And(code, hn::Set(d, bit)), hn::Zero(d));
+// `high` where bit kBit of `key` is set, `low` where it is clear. With
+// AVX-512 that is one bit test into a mask; elsewhere the byte blend reads
+// only each byte's top bit, and one 16-bit shift puts bit kBit of both bytes
+// of a lane there, where an and and a compare made a whole-byte mask.
+template <int kBit, class D>
+HWY_INLINE hn::Vec<D> selectByBit(D d, hn::Vec<D> key, hn::Vec<D> low, hn::Vec<D> high) {
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    return hn::IfThenElse(hn::TestBit(key, hn::Set(d, std::uint8_t{1} << kBit)), high, low);
+#else
+    const hn::RebindToSigned<D> di;
+    const hn::Repartition<std::uint16_t, D> d16;
+    hn::Vec<decltype(di)> top = hn::BitCast(di, hn::ShiftLeft<7 - kBit>(hn::BitCast(d16, key)));
+#if HWY_TARGET == HWY_SSSE3
+    // Without a byte blend the select is an and, and-not and or, which needs whole-byte masks.
+    top = hn::BroadcastSignBit(top);
+#endif
+    return hn::BitCast(d, hn::IfNegativeThenElse(top, hn::BitCast(di, high), hn::BitCast(di, low)));
+#endif
 }
 
 // A logical 3-by-3 lookup of one vector of rows, as 0 or 1. The index is
 // left + 8 * centre + 64 * right, so the table byte is centre + 8 * right and
 // the bit within it is left. With byte permutes the byte is one permute of the
-// 64-byte table; otherwise its low four bits (centre, and above right) pick it
-// within a 16-byte block, and the right and below-right pixels one of the
-// four blocks.
+// 64-byte table; otherwise its low four bits pick it within a 16-byte block,
+// and bits 4 and 5 (the right column's row and below) one of the four blocks.
+// x86 byte shuffles read only the low four bits of an index below 128, so the
+// whole byte number goes to every shuffle.
 template <class D>
 HWY_INLINE hn::Vec<D> logicalEntries(D d, const std::uint8_t* table, const Codes<D>& codes) {
+    // Codes are below 8: shifting 16-bit lanes by 3 moves no bit into the next byte.
+    const hn::Repartition<std::uint16_t, D> d16;
+    const hn::Vec<D> byteNumber =
+        hn::Or(codes.centre, hn::BitCast(d, hn::ShiftLeft<3>(hn::BitCast(d16, codes.right))));
     hn::Vec<D> byte;
 #if HWY_TARGET == HWY_AVX3_DL
     if constexpr (kHasBytePermutes<D>) {
-        byte = permute64(table, hn::Or(codes.centre, hn::ShiftLeft<3>(codes.right)));
+        byte = permute64(table, byteNumber);
     } else
 #endif
     {
-        const hn::Vec<D> byteInBlock =
-            hn::Or(codes.centre, hn::ShiftLeft<3>(hn::And(codes.right, hn::Set(d, 1))));
-        byte = lookupBlocks(d, table, byteInBlock, bitClear(d, codes.right, 4), bitClear(d, codes.right, 2));
+#if !HWY_ARCH_X86
+        const hn::Vec<D> inBlock = hn::And(byteNumber, hn::Set(d, 15));
+#else
+        const hn::Vec<D> inBlock = byteNumber;
+#endif
+        const auto block = [&](std::size_t b) { return lookupBlocks(d, table + 16 * b, inBlock); };
+        byte = selectByBit<5>(d, byteNumber, selectByBit<4>(d, byteNumber, block(0), block(1)),
+                              selectByBit<4>(d, byteNumber, block(2), block(3)));
     }
     const hn::Vec<D> bit = hn::TableLookupBytes(hn::LoadDup128(d, kBitOfCode), codes.left);
     // The bit, if set, is at least 1: clamping to 1 gives the 0 or 1 to store.
@@ -72,53 +96,51 @@ HWY_INLINE hn::Vec<D> logicalEntries(D d, const std::uint8_t* table, const Codes
 // 512 rows measured a third slower than one pass over 8192).
 constexpr std::uint64_t kTileRows = 4096;
 
-// Walks a run of columns tile by tile: in each tile every column's codes are
-// formed once, into a ring of three buffers, and store(d, r, codes, column)
-// writes output row r of the column whose codes are the middle ones.
+// Walks a run of columns tile by tile. In each tile one pass down a column
+// forms its codes, keeps them in a ring of three buffers, and with the codes
+// of the two columns before it calls store(d, r, codes, column) for output
+// row r of the column left of it; so every column's codes are formed once.
 template <class Store>
 void overColumnCodes(const ColumnsRun& run, const Store& store) {
     const ColumnRun& first = run.first;
-    HWY_ALIGN std::uint8_t buffers[3][2 * kTileRows];
+    HWY_ALIGN std::uint8_t ring[3][2 * kTileRows];
     auto* const out = static_cast<std::uint8_t*>(first.out);
+    const std::uint64_t rows = first.rows;
     for (std::uint64_t t0 = first.begin; t0 != first.end;) {
         // The last tile takes what is left, so that none is shorter than a vector.
         const std::uint64_t t1 = first.end - t0 < 2 * kTileRows ? first.end : t0 + kTileRows;
-        // While a column's codes are formed, the same rows of the next column
-        // are fetched: each column's rows of a tile are a run of their own, and
-        // at every run's start the hardware prefetcher has yet to find it
-        // (on AVX2, one thread: 5 to 15 % faster at 8192 and 16384 rows).
-        const std::uint64_t rows = first.rows;
-        const auto formCodes = [t0, t1, rows](const std::uint8_t* column, std::uint8_t* codes) {
-            forEachVector(t0, t1, [=](auto d, std::uint64_t r) {
-                hwy::Prefetch(column + rows + r + 256);
-                hn::StoreU(columnCode(d, column + r, 1), d, codes + (r - t0));
-            });
-        };
-        std::uint8_t* left = buffers[0];
-        std::uint8_t* centre = buffers[1];
-        std::uint8_t* right = buffers[2];
-        formCodes(first.column - first.rows, left);
-        formCodes(first.column, centre);
+        forEachVector(t0, t1, [&](auto d, std::uint64_t r) {
+            hn::StoreU(columnCode(d, first.column - rows + r), d, ring[0] + (r - t0));
+            hn::StoreU(columnCode(d, first.column + r), d, ring[1] + (r - t0));
+        });
         for (std::uint64_t k = 0; k != run.columns; ++k) {
-            formCodes(first.column + (k + 1) * first.rows, right);
-            std::uint8_t* const column = out + k * first.rows;
-            forEachVector(t0, t1, [=, &store](auto d, std::uint64_t r) {
+            const std::uint8_t* const left = ring[k % 3];
+            const std::uint8_t* const centre = ring[(k + 1) % 3];
+            std::uint8_t* const right = ring[(k + 2) % 3];
+            const std::uint8_t* const pixels = first.column + (k + 1) * rows;
+            std::uint8_t* const column = out + k * rows;
+            forEachVector(t0, t1, [=](auto d, std::uint64_t r) {
                 const std::uint64_t i = r - t0;
-                const Codes<decltype(d)> codes{hn::LoadU(d, left + i), hn::LoadU(d, centre + i),
-                                               hn::LoadU(d, right + i)};
-                store(d, r, codes, column);
+                // While a column's codes are formed, the same rows of the next column
+                // are fetched: each column's rows of a tile are a run of their own, and
+                // at every run's start the hardware prefetcher has yet to find it
+                // (on AVX2, one thread: 5 to 15 % faster at 8192 and 16384 rows).
+                hwy::Prefetch(pixels + rows + r + 256);
+                const hn::Vec<decltype(d)> code = columnCode(d, pixels + r);
+                hn::StoreU(code, d, right + i);
+                store(d, r, Codes<decltype(d)>{hn::LoadU(d, left + i), hn::LoadU(d, centre + i), code},
+                      column);
             });
-            std::uint8_t* const oldest = left;
-            left = centre;
-            centre = right;
-            right = oldest;
         }
         t0 = t1;
     }
 }
 
+// Each holds its own copy of the 64-byte table, and each column's row loop
+// its own copy of the store: no store through the output can reach that
+// copy, so the table's four blocks stay in registers down the column.
 struct StoreLogical {
-    const std::uint8_t* table;
+    alignas(64) std::uint8_t table[64];
     template <class D>
     HWY_INLINE void operator()(D d, std::uint64_t r, const Codes<D>& codes, std::uint8_t* column) const {
         hn::StoreU(logicalEntries(d, table, codes), d, column + r);
@@ -141,16 +163,17 @@ constexpr bool kHasMaskedByteStore = false;
 #endif
 
 struct StoreLogicalWhereCentreOn {
-    const std::uint8_t* table;
+    alignas(64) std::uint8_t table[64];
     template <class D>
     HWY_INLINE void operator()(D d, std::uint64_t r, const Codes<D>& codes, std::uint8_t* column) const {
-        const hn::Mask<D> centreClear = bitClear(d, codes.centre, 2);
         std::uint8_t* const out = column + r;
         if constexpr (kHasMaskedByteStore) {
-            hn::BlendedStore(logicalEntries(d, table, codes), hn::Not(centreClear), d, out);
+            const hn::Mask<D> centreOn = hn::TestBit(codes.centre, hn::Set(d, 2));
+            hn::BlendedStore(logicalEntries(d, table, codes), centreOn, d, out);
         } else {
-            const hn::Vec<D> entries = logicalEntries(d, table, codes);
-            hn::StoreU(hn::IfThenElse(centreClear, hn::LoadU(d, out), entries), d, out);
+            // Bit 1 of the centre column's code is the pixel itself.
+            hn::StoreU(selectByBit<1>(d, codes.centre, hn::LoadU(d, out), logicalEntries(d, table, codes)), d,
+                       out);
         }
     }
 };
@@ -177,13 +200,11 @@ void withOwnTable(const ColumnRun& run) {
     forEachVector(run, Store{{run.column, run.rows, run.begin, run.end, table, run.entries, run.out}});
 }
 
-// The 64-byte table is the kernel's own copy: no store through the output can
-// reach it, so it stays in registers for the whole run.
 template <class Store>
 void logicalOverColumnCodes(const ColumnsRun& run) {
-    alignas(64) std::uint8_t table[64];
-    std::memcpy(table, run.first.table, sizeof table);
-    overColumnCodes(run, Store{table});
+    Store store;
+    std::memcpy(store.table, run.first.table, sizeof store.table);
+    overColumnCodes(run, store);
 }
 
 void Logical3by3(const ColumnsRun& run) { logicalOverColumnCodes<StoreLogical>(run); }
