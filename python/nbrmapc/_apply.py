@@ -62,6 +62,8 @@ def _logical_tables(lut):
 
 
 def _check_iterations(iterations):
+    if type(iterations) is int and iterations >= 0:  # the usual case, without the ABC test below
+        return
     if isinstance(iterations, bool) or not isinstance(iterations, numbers.Integral):
         raise TypeError(f"iterations must be an int or None, not {type(iterations).__name__}")
     if iterations < 0:

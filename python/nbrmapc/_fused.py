@@ -10,6 +10,8 @@ from ._lookup import _TRANSPOSED_INDEX
 
 def _stack(pixels, planes):
     """The pixels as (rows, columns, planes), rows one byte apart, by the module's reading of axes."""
+    if pixels.ndim == 2 and (pixels.strides[0] == 1 or pixels.shape[0] <= 1):
+        return pixels[:, :, np.newaxis]
     rows = pixels.shape[0] if pixels.ndim else 1
     if planes and pixels.ndim > 2:
         shape = (rows, pixels.shape[1], math.prod(pixels.shape[2:]))

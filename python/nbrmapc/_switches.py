@@ -11,6 +11,8 @@ def switch(value, name):
     Truthiness would read ``"False"``, ``"no"`` and NaN as true, so only values
     that mean one of the two are taken.
     """
+    if value is True or value is False:  # the usual case, without the type tests below
+        return value
     if isinstance(value, (bool, np.bool_)):
         return bool(value)
     if isinstance(value, numbers.Integral) and value in (0, 1):
