@@ -33,6 +33,11 @@ using ColumnKernel = void (*)(const ColumnRun&);
 struct ColumnsRun {
     ColumnRun first;
     std::uint64_t columns;
+    // Whether the column before the first, or after the last, lies outside
+    // the image: its pixels are then read as clear and never touched, so the
+    // image's edge columns take the kernel too.
+    bool leftOutside;
+    bool rightOutside;
 };
 
 using ColumnsKernel = void (*)(const ColumnsRun&);

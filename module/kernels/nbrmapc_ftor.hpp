@@ -34,9 +34,10 @@ public:
     // edge columns read their neighbours from the adjacent pieces. Within a
     // column the rows whose neighbourhoods lie inside the image go to the
     // vector kernel (for logical 3-by-3 tables, those of all the piece's
-    // columns in one call); the border rows, the image's edge columns, columns
-    // too short for a vector, and every pixel on a CPU without vectors go
-    // pixel by pixel through computeIndex.
+    // columns in one call, the image's first and last column included); the
+    // border rows, the image's edge columns for other tables, columns too
+    // short for a vector, and every pixel on a CPU without vectors go pixel
+    // by pixel through computeIndex.
     void operator()(const LookupPieces<T>& piece) const {
         const rkit::SplittableArrayWrapper<bool>& in = piece.first;
         const std::uint64_t rows = in.rows;
@@ -54,18 +55,15 @@ public:
         T* const out = piece.second.pieceBegin;
         const auto* const centre = reinterpret_cast<const std::uint8_t*>(in.pieceBegin);
         if constexpr (kOverColumns<T, Algo>) {
-            // The columns with interior rows, not the image's first or last, go
-            // to the kernel together; their border rows and the other columns
-            // go pixel by pixel.
-            const std::uint64_t innerBegin = std::max<std::uint64_t>(firstCol, 1);
-            const std::uint64_t innerEnd = N < 3 ? innerBegin : std::min(endCol, N - 1);
-            const InteriorRows interior = interiorRows<Algo>(M, N, innerBegin);
-            const bool vectors =
-                kernel != nullptr && innerBegin < innerEnd && interior.end - interior.begin >= kMinVectorRows;
+            // All the piece's columns go to the kernel together, the image's
+            // edge columns too (it reads the columns beyond them as clear);
+            // their border rows go pixel by pixel.
+            const InteriorRows interior = rowsBetweenBorders(M);
+            const bool vectors = kernel != nullptr && interior.end - interior.begin >= kMinVectorRows;
             for (std::uint64_t col = firstCol; col != endCol; ++col) {
                 const std::uint64_t k = col - firstCol;
                 const Pixels pixels{table, image, M, N, col, out + k * rows, centre + k * rows};
-                if (vectors && col >= innerBegin && col < innerEnd) {
+                if (vectors) {
                     storeRows(pixels, 0, interior.begin);
                     storeRows(pixels, interior.end, rows);
                 } else {
@@ -73,10 +71,11 @@ public:
                 }
             }
             if (vectors) {
-                const std::uint64_t k = innerBegin - firstCol;
-                kernel({{image + innerBegin * M, M, interior.begin, interior.end, vectorTable.data(), table,
-                         out + k * rows},
-                        innerEnd - innerBegin});
+                kernel(
+                    {{image + firstCol * M, M, interior.begin, interior.end, vectorTable.data(), table, out},
+                     in.cols,
+                     firstCol == 0,
+                     endCol == N});
             }
         } else {
             for (std::uint64_t col = firstCol; col != endCol; ++col) {

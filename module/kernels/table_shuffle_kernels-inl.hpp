@@ -100,6 +100,7 @@ constexpr std::uint64_t kTileRows = 4096;
 // forms its codes, keeps them in a ring of three buffers, and with the codes
 // of the two columns before it calls store(d, r, codes, column) for output
 // row r of the column left of it; so every column's codes are formed once.
+// A column outside the image has the codes of a clear one.
 template <class Store>
 void overColumnCodes(const ColumnsRun& run, const Store& store) {
     const ColumnRun& first = run.first;
@@ -110,15 +111,26 @@ void overColumnCodes(const ColumnsRun& run, const Store& store) {
         // The last tile takes what is left, so that none is shorter than a vector.
         const std::uint64_t t1 = first.end - t0 < 2 * kTileRows ? first.end : t0 + kTileRows;
         forEachVector(t0, t1, [&](auto d, std::uint64_t r) {
-            hn::StoreU(columnCode(d, first.column - rows + r), d, ring[0] + (r - t0));
+            const hn::Vec<decltype(d)> outside = hn::Zero(d);
+            hn::StoreU(run.leftOutside ? outside : columnCode(d, first.column - rows + r), d,
+                       ring[0] + (r - t0));
             hn::StoreU(columnCode(d, first.column + r), d, ring[1] + (r - t0));
         });
         for (std::uint64_t k = 0; k != run.columns; ++k) {
             const std::uint8_t* const left = ring[k % 3];
             const std::uint8_t* const centre = ring[(k + 1) % 3];
             std::uint8_t* const right = ring[(k + 2) % 3];
-            const std::uint8_t* const pixels = first.column + (k + 1) * rows;
             std::uint8_t* const column = out + k * rows;
+            if (k + 1 == run.columns && run.rightOutside) {
+                forEachVector(t0, t1, [=](auto d, std::uint64_t r) {
+                    const std::uint64_t i = r - t0;
+                    store(d, r,
+                          Codes<decltype(d)>{hn::LoadU(d, left + i), hn::LoadU(d, centre + i), hn::Zero(d)},
+                          column);
+                });
+                break;
+            }
+            const std::uint8_t* const pixels = first.column + (k + 1) * rows;
             forEachVector(t0, t1, [=](auto d, std::uint64_t r) {
                 const std::uint64_t i = r - t0;
                 // While a column's codes are formed, the same rows of the next column

@@ -104,6 +104,14 @@ struct InteriorRows {
     std::uint64_t end;
 };
 
+// The rows of any column whose 3-by-3 neighbourhoods lie inside the image's
+// rows; for logical 3-by-3 tables the columns beside the image are read as
+// clear, so every column has them.
+inline InteriorRows rowsBetweenBorders(std::uint64_t M) {
+    if (M < 3) return {0, 0};
+    return {1, M - 1};
+}
+
 template <typename Algo>
 InteriorRows interiorRows(std::uint64_t M, std::uint64_t N, std::uint64_t col) {
     if constexpr (kIs2by2<Algo>) {
