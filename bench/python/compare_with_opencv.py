@@ -25,22 +25,39 @@ def cv2_erode(pixels):
 
 
 def best_seconds(fn, repeats):
-    """The fastest of a few runs, so that another process's burst does not count."""
+    """The fastest of a few single calls, so that another process's burst does not count."""
     return min(timeit.repeat(fn, number=1, repeat=repeats))
 
 
-def compare_erosion(side, name, image, repeats):
+def compare_erosion(side, name, image, repeats, rounds, rng):
+    """Both erosions once per round, in a new random order each round, so that a slow moment of
+    the machine lands on either side alike; the fastest round of each, and the rounds' ratios."""
     pixels = image.view(np.uint8)  # the same bytes, as OpenCV takes them
     with _host.ThreadLimit(1):
-        ours = nbrmapc.apply(image, "erode")
-        if not np.array_equal(ours.view(np.uint8), cv2_erode(pixels)):
+        if not np.array_equal(nbrmapc.apply(image, "erode").view(np.uint8), cv2_erode(pixels)):
             raise SystemExit(f"nbrmapc and cv2.erode disagree on the {side}x{side} {name} image")
-        t_ours = best_seconds(lambda: nbrmapc.apply(image, "erode"), repeats)
-    t_cv2 = best_seconds(lambda: cv2_erode(pixels), repeats)
+        sides = {"nbrmapc": lambda: nbrmapc.apply(image, "erode"), "cv2": lambda: cv2_erode(pixels)}
+        # The first calls of a process run slower (fresh scratch memory, caches, the clock rising):
+        # both sides warm up for about a tenth of a second before any call is timed.
+        for fn in sides.values():
+            timeit.repeat(fn, number=max(1, int(0.1 / best_seconds(fn, 1))), repeat=1)
+        times = {tool: [] for tool in sides}
+        for _ in range(rounds):
+            for tool in rng.permutation(list(sides)):
+                times[tool].append(best_seconds(sides[tool], repeats))
+    ratios = [ours / theirs for ours, theirs in zip(times["nbrmapc"], times["cv2"])]
+    t_ours, t_cv2 = min(times["nbrmapc"]), min(times["cv2"])
     label = f"erode {side}x{side} {name}"
-    times = f"nbrmapc {t_ours * 1e3:9.2f} ms   cv2 {t_cv2 * 1e3:9.2f} ms"
-    print(f"{label:<26} {times}   nbrmapc/cv2 {t_ours / t_cv2:6.2f}")
-    return {"side": side, "pixels": name, "nbrmapc_seconds": t_ours, "cv2_seconds": t_cv2}
+    figures = f"nbrmapc {t_ours * 1e3:9.2f} ms   cv2 {t_cv2 * 1e3:9.2f} ms"
+    print(f"{label:<26} {figures}   nbrmapc/cv2 {t_ours / t_cv2:5.2f} (rounds {min(ratios):.2f} to {max(ratios):.2f})")
+    return {
+        "side": side,
+        "pixels": name,
+        "nbrmapc_seconds": t_ours,
+        "cv2_seconds": t_cv2,
+        "ratio_lowest": min(ratios),
+        "ratio_highest": max(ratios),
+    }
 
 
 def per_call_seconds(fn):
@@ -67,7 +84,8 @@ def call_costs(host_call):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--json", required=True, help="the benchmark program's JSON file, updated in place")
-    parser.add_argument("--repeats", type=int, default=5, help="runs per erosion timing (the fastest counts)")
+    parser.add_argument("--repeats", type=int, default=5, help="calls per erosion timing (the fastest counts)")
+    parser.add_argument("--rounds", type=int, default=5, help="rounds of both erosions, in a new order each")
     parser.add_argument(
         "--sides", default="1024,4096,16384", help="image sides for the erosion, comma-separated (default %(default)s)"
     )
@@ -80,7 +98,7 @@ def main():
     erosion = []
     for side in (int(text) for text in args.sides.split(",")):
         for name, make in (("random", random_image), ("blobs", blob_image)):
-            erosion.append(compare_erosion(side, name, make(side, rng), args.repeats))
+            erosion.append(compare_erosion(side, name, make(side, rng), args.repeats, args.rounds, rng))
     host_call = figures.get("host_call_16x16_seconds")
     costs = call_costs(host_call)
     figures["python"] = {
