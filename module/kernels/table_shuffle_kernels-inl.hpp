@@ -61,8 +61,8 @@ HWY_INLINE hn::Vec<D> selectByBit(D d, hn::Vec<D> key, hn::Vec<D> low, hn::Vec<D
 // the bit within it is left. With byte permutes the byte is one permute of the
 // 64-byte table; otherwise its low four bits pick it within a 16-byte block,
 // and bits 4 and 5 (the right column's row and below) one of the four blocks.
-// x86 byte shuffles read only the low four bits of an index below 128, so the
-// whole byte number goes to every shuffle.
+// x86 byte shuffles read only the low four bits of an index below 128, so
+// there the whole byte number goes to every shuffle.
 template <class D>
 HWY_INLINE hn::Vec<D> logicalEntries(D d, const std::uint8_t* table, const Codes<D>& codes) {
     // Codes are below 8: shifting 16-bit lanes by 3 moves no bit into the next byte.
@@ -76,10 +76,12 @@ HWY_INLINE hn::Vec<D> logicalEntries(D d, const std::uint8_t* table, const Codes
     } else
 #endif
     {
-#if !HWY_ARCH_X86
-        const hn::Vec<D> inBlock = hn::And(byteNumber, hn::Set(d, 15));
-#else
+#if HWY_TARGET == HWY_SSSE3 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3 || \
+    HWY_TARGET == HWY_AVX3_DL
         const hn::Vec<D> inBlock = byteNumber;
+#else
+        // An emulated shuffle reads the whole index, and gives 0 from 16 up.
+        const hn::Vec<D> inBlock = hn::And(byteNumber, hn::Set(d, 15));
 #endif
         const auto block = [&](std::size_t b) { return lookupBlocks(d, table + 16 * b, inBlock); };
         byte = selectByBit<5>(d, byteNumber, selectByBit<4>(d, byteNumber, block(0), block(1)),
