@@ -63,7 +63,7 @@ HWY_INLINE hn::Vec512<std::uint8_t> permute128(const std::uint8_t* table, hn::Ve
 // cost 13 instructions a vector, which two planes or more repay: on AVX2, one
 // thread, two-byte entries gained 6 to 10 %, one-byte ones lost up to 9 %.
 template <std::size_t kBytes>
-constexpr bool kOrsInsteadOfBlends = kBytes >= 2 && (HWY_TARGET != HWY_AVX3) && (HWY_TARGET != HWY_AVX3_DL);
+constexpr bool kOrsInsteadOfBlends = kBytes >= 2 && !kHasMaskRegisters;
 
 // What picks one of 512 entries for one vector of rows, formed once and used
 // for every byte plane. The 3-by-3 index counts down each column, left column

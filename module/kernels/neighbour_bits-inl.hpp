@@ -21,6 +21,10 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // One vector holds consecutive rows of one column: lane i is row r + i.
 
+// AVX-512 has mask registers: testing bytes is one instruction into a mask,
+// and adds, selects and stores can go through one.
+constexpr bool kHasMaskRegisters = HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL;
+
 // acc + weight where the pixel's byte is non-zero, acc where it is clear. The
 // weights of one index are distinct bits, so adding them is or-ing them. With
 // AVX-512 that is one test into a mask and one masked add; elsewhere a compare,
@@ -71,14 +75,14 @@ HWY_INLINE hn::Vec<D> columnCode(D d, const std::uint8_t* atRow, std::uint8_t un
 // seven operations, where compares, and-nots and ors take eight.
 template <class D>
 HWY_INLINE hn::Vec<D> columnCode(D d, const std::uint8_t* atRow) {
-#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
-    return columnCode(d, atRow, 1);
-#else
-    const hn::Vec<D> one = hn::Set(d, 1);
-    const hn::Vec<D> below = hn::Min(hn::LoadU(d, atRow + 1), one);
-    const hn::Vec<D> code = hn::Add(hn::Add(below, below), hn::Min(hn::LoadU(d, atRow), one));
-    return hn::Add(hn::Add(code, code), hn::Min(hn::LoadU(d, atRow - 1), one));
-#endif
+    if constexpr (kHasMaskRegisters) {
+        return columnCode(d, atRow, 1);
+    } else {
+        const hn::Vec<D> one = hn::Set(d, 1);
+        const hn::Vec<D> below = hn::Min(hn::LoadU(d, atRow + 1), one);
+        const hn::Vec<D> code = hn::Add(hn::Add(below, below), hn::Min(hn::LoadU(d, atRow), one));
+        return hn::Add(hn::Add(code, code), hn::Min(hn::LoadU(d, atRow - 1), one));
+    }
 }
 
 // The 2-by-2 index of rows r.. of the column at `pixel`: the pixel, below,

@@ -42,18 +42,18 @@ struct Codes {
 // of a lane there, where an and and a compare made a whole-byte mask.
 template <int kBit, class D>
 HWY_INLINE hn::Vec<D> selectByBit(D d, hn::Vec<D> key, hn::Vec<D> low, hn::Vec<D> high) {
-#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
-    return hn::IfThenElse(hn::TestBit(key, hn::Set(d, std::uint8_t{1} << kBit)), high, low);
-#else
-    const hn::RebindToSigned<D> di;
-    const hn::Repartition<std::uint16_t, D> d16;
-    hn::Vec<decltype(di)> top = hn::BitCast(di, hn::ShiftLeft<7 - kBit>(hn::BitCast(d16, key)));
+    if constexpr (kHasMaskRegisters) {
+        return hn::IfThenElse(hn::TestBit(key, hn::Set(d, std::uint8_t{1} << kBit)), high, low);
+    } else {
+        const hn::RebindToSigned<D> di;
+        const hn::Repartition<std::uint16_t, D> d16;
+        hn::Vec<decltype(di)> top = hn::BitCast(di, hn::ShiftLeft<7 - kBit>(hn::BitCast(d16, key)));
 #if HWY_TARGET == HWY_SSSE3
-    // Without a byte blend the select is an and, and-not and or, which needs whole-byte masks.
-    top = hn::BroadcastSignBit(top);
+        // Without a byte blend the select is an and, and-not and or, which needs whole-byte masks.
+        top = hn::BroadcastSignBit(top);
 #endif
-    return hn::BitCast(d, hn::IfNegativeThenElse(top, hn::BitCast(di, high), hn::BitCast(di, low)));
-#endif
+        return hn::BitCast(d, hn::IfNegativeThenElse(top, hn::BitCast(di, high), hn::BitCast(di, low)));
+    }
 }
 
 // A logical 3-by-3 lookup of one vector of rows, as 0 or 1. The index is
@@ -163,25 +163,19 @@ struct StoreLogical {
 
 // Where the centre pixel is clear the element keeps what it holds. Every
 // vector is looked up, with no branch on the pixels to be mispredicted at a
-// blob's edge. Targets with a byte-masked store write only the elements whose
-// centre is set, and the output is never read; elsewhere each vector stores
-// the elements' own values back where the centre is clear (a stored-back
-// value is the one it held, so the overlapping last vector may store it
-// again). Skipping vectors whose centres were all clear, and storing those
-// whose centres were all set as they are, measured 5 to 12 % slower on AVX2 at
-// 8192 rows, on random and blob images alike.
-#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
-constexpr bool kHasMaskedByteStore = true;
-#else
-constexpr bool kHasMaskedByteStore = false;
-#endif
-
+// blob's edge. With mask registers (AVX-512) the store writes only the
+// elements whose centre is set, and the output is never read; elsewhere each
+// vector stores the elements' own values back where the centre is clear (a
+// stored-back value is the one it held, so the overlapping last vector may
+// store it again). Skipping vectors whose centres were all clear, and storing
+// those whose centres were all set as they are, measured 5 to 12 % slower on
+// AVX2 at 8192 rows, on random and blob images alike.
 struct StoreLogicalWhereCentreOn {
     alignas(64) std::uint8_t table[64];
     template <class D>
     HWY_INLINE void operator()(D d, std::uint64_t r, const Codes<D>& codes, std::uint8_t* column) const {
         std::uint8_t* const out = column + r;
-        if constexpr (kHasMaskedByteStore) {
+        if constexpr (kHasMaskRegisters) {
             const hn::Mask<D> centreOn = hn::TestBit(codes.centre, hn::Set(d, 2));
             hn::BlendedStore(logicalEntries(d, table, codes), centreOn, d, out);
         } else {

@@ -119,8 +119,8 @@ InteriorRows interiorRows(std::uint64_t M, std::uint64_t N, std::uint64_t col) {
         if (col + 1 == N || M < 2) return {0, 0};
         return {0, M - 1};
     } else {
-        if (col == 0 || col + 1 == N || M < 3) return {0, 0};
-        return {1, M - 1};
+        if (col == 0 || col + 1 == N) return {0, 0};
+        return rowsBetweenBorders(M);
     }
 }
 
