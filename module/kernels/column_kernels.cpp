@@ -53,7 +53,7 @@ constexpr ColumnKernel entries3by3() {
 const ColumnKernels* TargetKernels() {
     static const ColumnKernels kernels = {
         Logical3by3,
-        Logical3by3KeepCentreOff,
+        Logical3by3Zero,
         {ByteEntries2by2, PlaneEntries2by2<2>, PlaneEntries2by2<4>, PlaneEntries2by2<8>},
         {entries3by3<1>(), entries3by3<2>(), entries3by3<4>(), entries3by3<8>()},
         hn::Lanes(hn::ScalableTag<std::uint8_t>()),

@@ -49,8 +49,8 @@ using ColumnsKernel = void (*)(const ColumnsRun&);
 struct ColumnKernels {
     // Logical 3-by-3: a 512-bit table (bit i of byte i / 8 is entry i) to 0 or 1.
     ColumnsKernel logical3by3;
-    // The same, but an element whose centre pixel is clear keeps what it holds.
-    ColumnsKernel logical3by3KeepCentreOff;
+    // The same for Algo3by3Zero: an element whose centre pixel is clear keeps what it holds.
+    ColumnsKernel logical3by3Zero;
     ColumnKernel entries2by2[4];  // 16 entries
     ColumnKernel entries3by3[4];  // 512 entries
     std::size_t vectorBytes;      // of this target's widest vector, for tests

@@ -161,16 +161,16 @@ struct StoreLogical {
     }
 };
 
-// Where the centre pixel is clear the element keeps what it holds. Every
-// vector is looked up, with no branch on the pixels to be mispredicted at a
-// blob's edge. With mask registers (AVX-512) the store writes only the
-// elements whose centre is set, and the output is never read; elsewhere each
-// vector stores the elements' own values back where the centre is clear (a
-// stored-back value is the one it held, so the overlapping last vector may
-// store it again). Skipping vectors whose centres were all clear, and storing
-// those whose centres were all set as they are, measured 5 to 12 % slower on
-// AVX2 at 8192 rows, on random and blob images alike.
-struct StoreLogicalWhereCentreOn {
+// Algo3by3Zero's store: where the centre pixel is clear the element keeps what
+// it holds. Every vector is looked up, with no branch on the pixels to be
+// mispredicted at a blob's edge. With mask registers (AVX-512) the store writes
+// only the elements whose centre is set, and the output is never read;
+// elsewhere each vector stores the elements' own values back where the centre
+// is clear (a stored-back value is the one it held, so the overlapping last
+// vector may store it again). Skipping vectors whose centres were all clear,
+// and storing those whose centres were all set as they are, measured 5 to 12 %
+// slower on AVX2 at 8192 rows, on random and blob images alike.
+struct StoreLogicalZero {
     alignas(64) std::uint8_t table[64];
     template <class D>
     HWY_INLINE void operator()(D d, std::uint64_t r, const Codes<D>& codes, std::uint8_t* column) const {
@@ -216,9 +216,7 @@ void logicalOverColumnCodes(const ColumnsRun& run) {
 }
 
 void Logical3by3(const ColumnsRun& run) { logicalOverColumnCodes<StoreLogical>(run); }
-void Logical3by3KeepCentreOff(const ColumnsRun& run) {
-    logicalOverColumnCodes<StoreLogicalWhereCentreOn>(run);
-}
+void Logical3by3Zero(const ColumnsRun& run) { logicalOverColumnCodes<StoreLogicalZero>(run); }
 void ByteEntries2by2(const ColumnRun& run) { withOwnTable<StoreByteEntries2by2, 16>(run); }
 // Entries wider than a byte come as byte planes, one shuffle each.
 template <std::size_t kBytes>

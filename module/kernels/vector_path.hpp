@@ -32,7 +32,7 @@ constexpr bool kOverColumns = std::is_same_v<T, bool> && !kIs2by2<Algo>;
 template <typename T, typename Algo>
 auto vectorKernel(const ColumnKernels& kernels) {
     if constexpr (std::is_same_v<Algo, Algo3by3Zero>) {
-        return kernels.logical3by3KeepCentreOff;
+        return kernels.logical3by3Zero;
     } else if constexpr (kIs2by2<Algo>) {
         return kernels.entries2by2[kWidthClass<T>];
     } else if constexpr (std::is_same_v<T, bool>) {
