@@ -40,11 +40,11 @@ public:
     // by pixel through computeIndex.
     void operator()(const LookupPieces<T>& piece) const {
         const rkit::SplittableArrayWrapper<bool>& in = piece.first;
-        const std::uint64_t rows = in.rows;
         const std::uint64_t firstCol = in.firstColumn();
         const std::uint64_t endCol = firstCol + in.cols;
 
         const T* const table = static_cast<const T*>(lut->get_pdata());
+        // The image's rows, which are the piece's rows too: a piece is whole columns.
         const std::uint64_t M = in.array->get_dimensions()[0];
         const std::uint64_t N = hvGetN(in.array);
         const auto* const image = reinterpret_cast<const std::uint8_t*>(hvGetLogicals(in.array));
@@ -62,12 +62,12 @@ public:
             const bool vectors = kernel != nullptr && interior.end - interior.begin >= kMinVectorRows;
             for (std::uint64_t col = firstCol; col != endCol; ++col) {
                 const std::uint64_t k = col - firstCol;
-                const Pixels pixels{table, image, M, N, col, out + k * rows, centre + k * rows};
+                const Pixels pixels{table, image, M, N, col, out + k * M, centre + k * M};
                 if (vectors) {
                     storeRows(pixels, 0, interior.begin);
-                    storeRows(pixels, interior.end, rows);
+                    storeRows(pixels, interior.end, M);
                 } else {
-                    storeRows(pixels, 0, rows);
+                    storeRows(pixels, 0, M);
                 }
             }
             if (vectors) {
@@ -80,16 +80,16 @@ public:
         } else {
             for (std::uint64_t col = firstCol; col != endCol; ++col) {
                 const std::uint64_t k = col - firstCol;
-                const Pixels pixels{table, image, M, N, col, out + k * rows, centre + k * rows};
+                const Pixels pixels{table, image, M, N, col, out + k * M, centre + k * M};
                 const InteriorRows interior = interiorRows<Algo>(M, N, col);
                 if (kernel == nullptr || interior.end - interior.begin < kMinVectorRows) {
-                    storeRows(pixels, 0, rows);
+                    storeRows(pixels, 0, M);
                     continue;
                 }
                 storeRows(pixels, 0, interior.begin);
                 kernel({image + col * M, M, interior.begin, interior.end, vectorTable.data(), table,
                         pixels.out});
-                storeRows(pixels, interior.end, rows);
+                storeRows(pixels, interior.end, M);
             }
         }
     }
