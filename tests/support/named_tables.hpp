@@ -1,5 +1,7 @@
 // Test support: the named tables as 512 characters each, entry i the i-th, made from their rules.
-// Generated with /usr/bin/python3 from python/nbrmapc/_tables.py (make_lut of each rule, in order).
+// Generated from the package's named tables (nbrmapc.tables and nbrmapc.sequence): do not edit, but run
+// PYTHONPATH=build/python /usr/bin/python3 tests/support/make_named_tables.py tests/support/named_tables.hpp
+// from the repository's root after a build.
 #pragma once
 
 namespace nbrmapc_test {
