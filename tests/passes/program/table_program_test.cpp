@@ -3,12 +3,14 @@
 #include <bitset>
 #include <cctype>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "passes/program/program_at_index.hpp"
 #include "program/compiled_program.hpp"
 #include "support/logical_tables.hpp"
 
@@ -66,6 +68,8 @@ TEST_P(CompiledTable, GivesEveryEntryAndEndsInTheOutputSlot) {
     ASSERT_FALSE(code.instructions.empty());
     EXPECT_EQ(code.instructions.back().dest, code.outputSlot());
     EXPECT_EQ(runOnEveryIndex(code, entries.size()), entries);
+    // One index at a time, with only the slots the kernel fills for this program.
+    EXPECT_EQ(nbrmapc_test::programOnEveryIndex(code, entries.size()), std::optional(entries));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, CompiledTable, testing::ValuesIn(nbrmapc_test::tablesUnderTest()),
