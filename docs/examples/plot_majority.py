@@ -1,6 +1,6 @@
 """
-Majority vote: ``majority``
-===========================
+Majority vote: the majority table
+=================================
 
 ``majority`` sets a pixel where at least 5 of the 9 pixels of its 3-by-3 neighbourhood are set: a
 median filter for binary images. One pass removes isolated specks and fills pinholes while it
