@@ -1,0 +1,39 @@
+"""What the documentation's pages say of the repository holds: its pictures."""
+
+import pathlib
+import re
+import shlex
+
+REPO = pathlib.Path(__file__).resolve().parents[2]
+DOCS = REPO / "docs"
+PICTURE_ENDINGS = (".png", ".tif", ".tiff", ".bmp", ".pbm", ".pgm")
+
+
+def program_outputs():
+    """Each program-output directive of the pages: (page, its options, its commands)."""
+    for page in sorted(DOCS.glob("*.rst")):
+        lines = page.read_text(encoding="utf-8").split("\n")
+        for k, line in enumerate(lines):
+            if line.strip() != ".. program-output::":
+                continue
+            options, commands = {}, []
+            for body in lines[k + 1 :]:
+                if body and not body.startswith("   "):
+                    break
+                option = re.match(r"   :(\w+):\s*(.*)", body)
+                if option:
+                    options[option.group(1)] = option.group(2).split()
+                elif body.strip():
+                    commands.append(shlex.split(body, comments=True))
+            yield page.name, options, commands
+
+
+def test_each_example_that_makes_pictures_shows_its_result():
+    """The last picture of a chain of commands is what the example is for; the steps may go unseen."""
+    results = []
+    for page, options, commands in program_outputs():
+        made = [c[3] for c in commands if c[:2] == ["nbrmapc", "apply"] and c[3].endswith(PICTURE_ENDINGS)]
+        if made:
+            results.append((page, made[-1], made[-1] in options.get("images", [])))
+    assert results, "no page makes a picture any more"
+    assert [(page, picture) for page, picture, shown in results if not shown] == []
