@@ -1,4 +1,4 @@
-"""What the documentation's pages say of the repository holds: its pictures."""
+"""What the documentation's pages say of the repository holds: its files' sizes, its pictures."""
 
 import pathlib
 import re
@@ -7,6 +7,14 @@ import shlex
 REPO = pathlib.Path(__file__).resolve().parents[2]
 DOCS = REPO / "docs"
 PICTURE_ENDINGS = (".png", ".tif", ".tiff", ".bmp", ".pbm", ".pgm")
+
+
+def test_the_cpp_page_gives_the_example_host_its_length():
+    text = " ".join((DOCS / "cpp-host.rst").read_text(encoding="utf-8").split())
+    found = re.search(r"`examples/cpp_host/demo_host\.cpp` is a complete host in (\S+) lines", text)
+    assert found, "the page no longer says how long the example host is"
+    lines = (REPO / "examples" / "cpp_host" / "demo_host.cpp").read_text(encoding="utf-8").count("\n")
+    assert found.group(1) == str(lines)
 
 
 def program_outputs():
