@@ -1,8 +1,10 @@
-"""What the documentation's pages say of the repository holds: its files' sizes, its pictures."""
+"""What the documentation's pages say of the repository holds: its files' sizes, its install commands, its pictures."""
 
 import pathlib
 import re
 import shlex
+
+import pytest
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
 DOCS = REPO / "docs"
@@ -15,6 +17,15 @@ def test_the_cpp_page_gives_the_example_host_its_length():
     assert found, "the page no longer says how long the example host is"
     lines = (REPO / "examples" / "cpp_host" / "demo_host.cpp").read_text(encoding="utf-8").count("\n")
     assert found.group(1) == str(lines)
+
+
+@pytest.mark.parametrize("page", ["README.md", "docs/getting-started.rst"])
+def test_the_pip_route_uses_debians_interpreter(page):
+    """An environment or a wheel made by another python3 first on PATH lacks Debian's wheel package."""
+    text = (REPO / page).read_text(encoding="utf-8")
+    commands = re.findall(r"^\s*(\S*python3) -m (?:venv|build)\b", text, flags=re.M)
+    assert commands, f"{page} no longer shows the pip route"
+    assert set(commands) == {"/usr/bin/python3"}, commands
 
 
 def program_outputs():
