@@ -22,9 +22,9 @@ figures="$results_dir/nbrmapc-bench.json"
 # The Python side, with the interpreter the package was built for.
 python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_with_opencv.py" --json "$figures"
-# Each kind of table's share of floor A beside the committed run's, as a table and in the picture.
+# Each kind of table's share of floor A beside the committed run's, as a table and in the pictures.
 "$python" "$repo_root/bench/python/share_table.py" "$figures" --old "$repo_root/bench/results/nbrmapc-bench.json"
-"$python" "$repo_root/bench/python/draw_figures.py" "$figures" "$results_dir/nbrmapc-bench.png" \
+"$python" "$repo_root/bench/python/draw_figures.py" "$figures" "$results_dir/nbrmapc-bench" \
     --old "$repo_root/bench/results/nbrmapc-bench.json"
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_with_scipy.py"
 # The operations built from tables against scikit-image, OpenCV and scipy.

@@ -1,4 +1,9 @@
-"""Draws one benchmark run's JSON as a PNG: Gpix/s per case against floor A and floor B."""
+"""Draws one benchmark run's JSON as PNGs: Gpix/s per case against floor A and floor B, and the shares of floor A.
+
+One picture per image side (a panel per thread count), one of the compared vector targets and
+one of each kind of table's share of floor A, each narrow enough to read at a documentation
+page's width: PREFIX-SIDE.png, PREFIX-targets.png and PREFIX-kinds.png.
+"""
 
 import argparse
 import json
@@ -11,14 +16,24 @@ import matplotlib.pyplot as plt  # noqa: E402
 
 from share_table import KINDS, shares  # noqa: E402
 
+# A documentation page's text column is about 740 CSS pixels wide: drawn that wide, a figure is
+# shown at its own size and its 9-point labels stay 12 pixels tall.
+WIDTH_INCHES = 7.4
+DPI = 100
+LABEL_SIZE = 9
+TITLE_SIZE = 11
+# Height per table row of the speed panels, and the room left for titles, axes and the legend.
+ROW_INCHES = 0.2
+FRAME_INCHES = 1.9
+
 
 def gpix(side, seconds):
     return None if not seconds else side * side / seconds / 1e9
 
 
-def setting_title(figures, side, threads):
+def threads_title(figures, threads):
     count = "all " + str(threads) if threads == figures["all_threads"] else str(threads)
-    return f"{side}x{side}, {count} thread{'s' if threads > 1 else ''}"
+    return f"{count} thread{'s' if threads > 1 else ''}"
 
 
 def cases_of(figures, side, threads, target, forced):
@@ -42,24 +57,27 @@ def draw_setting(axes, figures, side, threads, names):
     cases = cases_of(figures, side, threads, figures["best_target"], False)
     rows = {name: k for k, name in enumerate(names)}
     height = 0.38
-    for offset, pixels, colour in ((-height / 2, "random", "tab:blue"), (height / 2, "blobs", "tab:orange")):
+    for offset, pixels, colour, label in (
+        (-height / 2, "random", "tab:blue", "nbrmapc, random pixels"),
+        (height / 2, "blobs", "tab:orange", "nbrmapc, solid blobs"),
+    ):
         chosen = [c for c in cases if c["pixels"] == pixels]
         axes.barh(
             [rows[c["table"]] + offset for c in chosen],
             [gpix(side, c["seconds"]) or 0 for c in chosen],
             height=height,
             color=colour,
-            label=f"nbrmapc, {pixels}",
+            label=label,
         )
     floors = {c["table"]: c for c in cases if c["pixels"] == "random"}
-    for key, marker, colour, label in (
-        ("floor_a_seconds", "|", "black", "floor A (new host array)"),
-        ("floor_b_seconds", "|", "grey", "floor B (pre-touched)"),
+    for key, colour, label in (
+        ("floor_a_seconds", "black", "floor A (new host array)"),
+        ("floor_b_seconds", "grey", "floor B (pre-touched)"),
     ):
         points = [(gpix(side, c[key]), rows[name]) for name, c in floors.items() if c[key]]
-        axes.scatter([p[0] for p in points], [p[1] for p in points], marker=marker, s=220, color=colour,
-                     linewidths=2.5, label=label, zorder=3)
-    axes.set_title(setting_title(figures, side, threads), fontsize=11)
+        axes.scatter([p[0] for p in points], [p[1] for p in points], marker="|", s=90, color=colour,
+                     linewidths=2, label=label, zorder=3)
+    axes.set_title(threads_title(figures, threads), fontsize=TITLE_SIZE)
 
 
 def draw_targets(axes, figures, side, names):
@@ -79,7 +97,7 @@ def draw_targets(axes, figures, side, names):
             color=colours[k % len(colours)],
             label=target + ("" if forced else " (dispatch's choice)"),
         )
-    axes.set_title(f"{setting_title(figures, side, threads)}: targets, random pixels", fontsize=11)
+    axes.set_title(f"{side}x{side}", fontsize=TITLE_SIZE)
 
 
 def draw_kinds(axes, figures, old, side, threads):
@@ -100,79 +118,96 @@ def draw_kinds(axes, figures, old, side, threads):
                 widths.append(max(values) - min(values) or 0.01)
         axes.barh(rows, widths, left=lows, height=0.36, color=colour, label=label)
     goal = 0.70 if threads == 1 else 0.90
-    axes.axvline(goal, color="black", linestyle="--", linewidth=1, label=f"goal {goal:.2f}")
+    axes.axvline(goal, color="black", linestyle="--", linewidth=1, label="goal")
     axes.set_yticks(range(len(names)))
-    axes.set_yticklabels(names, fontsize=8)
+    axes.set_yticklabels(names, fontsize=LABEL_SIZE)
+    axes.tick_params(axis="x", labelsize=LABEL_SIZE)
     axes.invert_yaxis()
     axes.set_xlim(0, 1.3)
     axes.grid(axis="x", alpha=0.3)
-    axes.set_xlabel("share of floor A (floor A time / nbrmapc time)", fontsize=9)
-    axes.set_title(f"{setting_title(figures, side, threads)}: share of floor A by table kind", fontsize=11)
-    axes.legend(fontsize=8, loc="lower right")
+    axes.set_title(f"{side}x{side}, {threads_title(figures, threads)} (goal {goal:.2f})", fontsize=TITLE_SIZE)
 
 
-def python_note(figures):
-    python = figures.get("python")
-    if not python:
-        return ""
-    parts = []
-    for e in python["erode_one_thread"]:
-        parts.append(f"{e['side']}² {e['pixels']}: {e['nbrmapc_seconds'] / e['cv2_seconds']:.2f}")
-    text = "One thread, nbrmapc.apply(image, 'erode') time / cv2.erode time: " + ", ".join(parts)
-    host = figures.get("host_call_16x16_seconds")
-    costs = python["lookup_16x16_seconds"]
-    calls = ", ".join(f"{layout} order {seconds * 1e6:.1f} µs" for layout, seconds in costs.items())
-    text += f"\n16x16 lookup from Python: {calls}; the C++ host's call {host * 1e6:.1f} µs" if host else ""
-    return text
+def speed_axes(figure, panels, names):
+    """A row of panels sharing one axis of table names, the first table on top."""
+    grid = figure.subplots(1, panels, sharey=True)
+    grid = list(grid) if panels > 1 else [grid]
+    for axes in grid:
+        axes.set_yticks(range(len(names)))
+        axes.set_yticklabels(names, fontsize=LABEL_SIZE - 1)
+        axes.tick_params(axis="x", labelsize=LABEL_SIZE)
+        axes.grid(axis="x", alpha=0.3)
+        axes.set_xlabel("Gpix/s", fontsize=LABEL_SIZE)
+    grid[0].invert_yaxis()
+    return grid
 
 
-def draw(figures, output, old=None):
-    names = table_names(figures)
-    sides, threads = figures["sides"], figures["threads"]
-    columns = len(threads) + 1
-    kind_threads = [t for t in (1, figures["all_threads"]) if t in threads]
-    fig = plt.figure(figsize=(4.6 * columns, 0.30 * len(names) * len(sides) + 6.0))
-    heights = [0.30 * len(names)] * len(sides) + [3.2]
-    layout = fig.add_gridspec(len(sides) + 1, columns, height_ratios=heights)
-    grid = [[fig.add_subplot(layout[r, c]) for c in range(columns)] for r in range(len(sides))]
-    for row in grid:
-        for axes in row:
-            if axes is not grid[0][0]:
-                axes.sharey(grid[0][0])
-    for r, side in enumerate(sides):
-        for c, count in enumerate(threads):
-            draw_setting(grid[r][c], figures, side, count, names)
-        draw_targets(grid[r][-1], figures, side, names)
-    for row in grid:
-        for axes in row:
-            axes.set_yticks(range(len(names)))
-            axes.set_yticklabels(names, fontsize=8)
-            axes.grid(axis="x", alpha=0.3)
-            axes.set_xlabel("Gpix/s", fontsize=9)
-            axes.set_xlim(left=0)
-    grid[0][0].invert_yaxis()  # the axes share one y axis: the first case on top
-    grid[0][0].legend(fontsize=8, loc="lower right")
-    grid[0][-1].legend(fontsize=8, loc="lower right")
-    span = max(1, columns // len(kind_threads))
-    for k, count in enumerate(kind_threads):
-        axes = fig.add_subplot(layout[len(sides), k * span : (k + 1) * span])
-        draw_kinds(axes, figures, old, sides[-1], count)
-    fig.suptitle(
-        f"nbrmapc through plgFunction against the memory-traffic floors, one run "
-        f"({figures['best_target']} dispatch, {figures['all_threads']} threads at most)",
-        fontsize=13,
+def legend_on_top(figure, axes, columns):
+    """The panels' shared legend between the figure's title and its panels."""
+    handles, labels = axes.get_legend_handles_labels()
+    # Bars first: they are what the panels measure, the marks and lines what they are measured by.
+    order = sorted(range(len(handles)), key=lambda k: not isinstance(handles[k], matplotlib.container.BarContainer))
+    handles, labels = [handles[k] for k in order], [labels[k] for k in order]
+    figure.legend(handles, labels, loc="upper center", bbox_to_anchor=(0.5, 0.955), ncol=columns,
+                  fontsize=LABEL_SIZE, frameon=False)
+
+
+def speed_figure(figures, side, names):
+    threads = figures["threads"]
+    figure = plt.figure(figsize=(WIDTH_INCHES, ROW_INCHES * len(names) + FRAME_INCHES), layout="constrained")
+    grid = speed_axes(figure, len(threads), names)
+    for axes, count in zip(grid, threads):
+        draw_setting(axes, figures, side, count, names)
+        axes.set_xlim(left=0)
+    figure.suptitle(f"{side}x{side} images: Gpix/s of each lookup against its floors", fontsize=TITLE_SIZE + 1)
+    legend_on_top(figure, grid[0], 2)
+    figure.get_layout_engine().set(rect=(0, 0, 1, 0.89))
+    return figure
+
+
+def targets_figure(figures, names):
+    sides = figures["sides"]
+    figure = plt.figure(figsize=(WIDTH_INCHES, ROW_INCHES * len(names) + FRAME_INCHES), layout="constrained")
+    grid = speed_axes(figure, len(sides), names)
+    for axes, side in zip(grid, sides):
+        draw_targets(axes, figures, side, names)
+        axes.set_xlim(left=0)
+    figure.suptitle(
+        f"Vector targets on random pixels, {threads_title(figures, figures['all_threads'])}", fontsize=TITLE_SIZE + 1
     )
-    note = python_note(figures)
-    if note:
-        fig.text(0.01, 0.005, note, fontsize=9, va="bottom")
-    fig.tight_layout(rect=(0, 0.03 if note else 0, 1, 0.97))
-    fig.savefig(output, dpi=80)
+    legend_on_top(figure, grid[0], len(figures["compared_targets"]))
+    figure.get_layout_engine().set(rect=(0, 0, 1, 0.92))
+    return figure
+
+
+def kinds_figure(figures, old):
+    counts = [t for t in (1, figures["all_threads"]) if t in figures["threads"]]
+    side = figures["sides"][-1]
+    figure = plt.figure(figsize=(WIDTH_INCHES, 3.0 * len(counts) + 1.1), layout="constrained")
+    grid = figure.subplots(len(counts), 1, sharex=True)
+    grid = list(grid) if len(counts) > 1 else [grid]
+    for axes, count in zip(grid, counts):
+        draw_kinds(axes, figures, old, side, count)
+    grid[-1].set_xlabel("share of floor A (floor A time / nbrmapc time)", fontsize=LABEL_SIZE)
+    figure.suptitle("Share of floor A by table kind", fontsize=TITLE_SIZE + 1)
+    legend_on_top(figure, grid[0], 3)
+    figure.get_layout_engine().set(rect=(0, 0, 1, 0.93))
+    return figure
+
+
+def draw(figures, old=None):
+    """The run's figures by the name each is saved under: the image side, "targets", "kinds"."""
+    names = table_names(figures)
+    drawn = {str(side): speed_figure(figures, side, names) for side in figures["sides"]}
+    drawn["targets"] = targets_figure(figures, names)
+    drawn["kinds"] = kinds_figure(figures, old)
+    return drawn
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("json", help="the benchmark's JSON file")
-    parser.add_argument("png", help="the picture to write")
+    parser.add_argument("prefix", help="the pictures' path without its ending: PREFIX-8192.png, ...")
     parser.add_argument("--old", help="an earlier run's JSON file, drawn beside this one's shares of floor A")
     args = parser.parse_args()
     old = None
@@ -180,8 +215,12 @@ def main():
         with open(args.old) as f:
             old = json.load(f)
     with open(args.json) as f:
-        draw(json.load(f), args.png, old)
-    print(f"Picture written to {args.png}")
+        drawn = draw(json.load(f), old)
+    for name, figure in drawn.items():
+        path = f"{args.prefix}-{name}.png"
+        figure.savefig(path, dpi=DPI)
+        plt.close(figure)
+        print(f"Picture written to {path}")
     return 0
 
 

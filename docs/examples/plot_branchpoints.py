@@ -1,6 +1,6 @@
 """
-Branch points: ``branchpoints``
-===============================
+Branch points: the branchpoints table
+=====================================
 
 ``branchpoints`` keeps the set pixels whose set neighbours form 3 or more separate runs round the
 ring of 8: the pixels of a skeleton where three or more lines meet. With ``endpoints`` they cut a

@@ -1,6 +1,6 @@
 """
-Isolated pixels: ``clean``
-==========================
+Isolated pixels: the clean table
+================================
 
 ``clean`` clears every set pixel that has no set neighbour among its 8: salt noise, single-pixel
 specks a scanner or a threshold leaves behind, without touching anything larger. Here the camera

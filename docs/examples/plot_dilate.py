@@ -1,6 +1,6 @@
 """
-Dilation: ``dilate``
-====================
+Dilation: the dilate table
+==========================
 
 One pass of ``dilate`` sets a pixel where any of the 9 pixels of its 3-by-3 neighbourhood is set,
 so every shape grows by a layer one pixel thick. Dilation joins the broken strokes of a scan, closes

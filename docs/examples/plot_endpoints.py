@@ -1,6 +1,6 @@
 """
-Line ends: ``endpoints``
-========================
+Line ends: the endpoints table
+==============================
 
 ``endpoints`` keeps the set pixels with exactly one set neighbour among their 8: the free ends of
 the lines of a skeleton. Counted, they say how many limbs a shape has; as seeds, they start the

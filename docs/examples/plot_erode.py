@@ -1,6 +1,6 @@
 """
-Erosion: ``erode``
-==================
+Erosion: the erode table
+========================
 
 One pass of ``erode`` keeps a pixel set where all 9 pixels of its 3-by-3 neighbourhood are set,
 so every shape loses a layer one pixel thick. Erosion removes specks and thin protrusions, cuts
@@ -62,7 +62,7 @@ for name, run in {
     print(f"  {name:34} {best(run):9.1f} us")
 
 ######################################################################
-# **The image's edge: ``border=True``**
+# **The image's edge:** ``border=True``
 #
 # The horse keeps clear of the image's edge, so the outside makes no difference there. The camera
 # man's bright sky runs off the picture: with the outside clear (the default) erosion eats into it

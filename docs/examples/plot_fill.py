@@ -1,6 +1,6 @@
 """
-Pinholes: ``fill``
-==================
+Pinholes: the fill table
+========================
 
 ``fill`` sets every clear pixel whose 8 neighbours are all set, and keeps every set pixel: it fills
 the one-pixel holes (pepper noise) inside shapes and changes nothing else. Here the coins above

@@ -1,6 +1,6 @@
 """
-Game of Life: ``life``
-======================
+Game of Life: the life table
+============================
 
 ``life`` is one generation of Conway's Game of Life as a 3-by-3 table: a set pixel survives with 2
 or 3 set neighbours, a clear pixel is born with exactly 3, every other pixel is clear. Started from

@@ -1,12 +1,13 @@
 """
-Majority vote: ``majority``
-===========================
+Majority vote: the majority table
+=================================
 
 ``majority`` sets a pixel where at least 5 of the 9 pixels of its 3-by-3 neighbourhood are set: a
 median filter for binary images. One pass removes isolated specks and fills pinholes while it
 keeps the shapes' outlines, which makes it the first clean-up of a noisy scan. Here it is the
-scan bundled with nbrmapc (``examples/images/scan.png``), its dark text taken as set, as the
-command line's ``--invert`` does.
+scan in nbrmapc's sources (``examples/images/scan.png``), its dark text taken as set, as the
+command line's ``--invert`` does. A copy of this script run away from the sources, which has no
+such scan beside it, takes scikit-image's scanned page (``skimage.data.page``) instead.
 """
 import os
 import pathlib
@@ -16,15 +17,27 @@ import matplotlib.pyplot as plt
 import numpy as np
 import scipy.ndimage as ndi
 from PIL import Image
+from skimage import data, filters
 
 import nbrmapc
 
-scan = pathlib.Path("../../examples/images/scan.png")  # from docs/examples/, where the gallery runs it
-image = np.asarray(Image.open(scan).convert("L")) < 128  # the dark text set
+
+def dark_text():
+    """The dark text of a scan as set pixels, and the scan's name."""
+    # The gallery runs its examples from their own folder and without __file__.
+    here = pathlib.Path(__file__).resolve().parent if "__file__" in globals() else pathlib.Path.cwd()
+    scan = here.parent.parent / "examples" / "images" / "scan.png"
+    if scan.is_file():
+        return np.asarray(Image.open(scan).convert("L")) < 128, "the scan in the sources"
+    page = data.page()  # unevenly lit: a threshold of its own for each pixel's surroundings
+    return page < filters.threshold_local(page, 35, offset=10), "scikit-image's page"
+
+
+image, scan_name = dark_text()
 cleaned = nbrmapc.lookup(image, "majority")
 
 fig, axes = plt.subplots(1, 2, figsize=(9, 3.5), sharex=True, sharey=True)
-for ax, picture, title in zip(axes, (image, cleaned), ("the bundled scan", "majority, one pass")):
+for ax, picture, title in zip(axes, (image, cleaned), (scan_name, "majority, one pass")):
     ax.imshow(~picture, cmap="gray")
     ax.set_title(title)
     ax.axis("off")

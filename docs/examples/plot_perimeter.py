@@ -1,6 +1,6 @@
 """
-Outlines: ``perimeter``
-=======================
+Outlines: the perimeter table
+=============================
 
 ``perimeter`` keeps the set pixels that have a clear pixel among their 4 edge neighbours (above,
 left, right, below): the inner boundary of every shape, 8-connected and one pixel wide. It draws

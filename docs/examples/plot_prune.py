@@ -1,6 +1,6 @@
 """
-Pruning: ``prune``
-==================
+Pruning: the prune table
+========================
 
 ``prune`` clears the end pixels of lines: set pixels whose 1 to 3 set neighbours are consecutive
 round the ring of 8 (a line's end, a corner's tip, a one-pixel stub). ``iterations=k`` removes

@@ -1,6 +1,6 @@
 """
-Zhang-Suen skeleton: ``skeleton``
-=================================
+Zhang-Suen skeleton: the skeleton sequence
+==========================================
 
 ``skeleton`` is a sequence of two tables, the two sub-iterations of Zhang and Suen's thinning
 algorithm [1]_. Until stable it leaves a skeleton much like ``thin``'s, but Zhang and Suen's rules

@@ -1,12 +1,12 @@
 """
-Thinning: ``thin``
-==================
+Thinning: the thin sequence
+===========================
 
-``thin`` is a sequence of two tables, the two sub-iterations of Guo and Hall's algorithm A1
-[1]_. Applied until stable (``iterations=None``) it peels shapes down to an 8-connected skeleton
-one pixel wide that keeps their topology: every object stays one object, every hole stays a hole.
-Skeletons give the shapes' length, their branching and their ends (see ``branchpoints``,
-``endpoints`` and ``prune``).
+Applied until stable, with ``iterations=None``, ``thin`` peels shapes down to an 8-connected
+skeleton one pixel wide that keeps their topology: every object stays one object, every hole
+stays a hole. It is a sequence of two tables, the two sub-iterations of Guo and Hall's algorithm
+A1 [1]_. Skeletons give the shapes' length, their branching and their ends (see
+``branchpoints``, ``endpoints`` and ``prune``).
 
 .. [1] Z. Guo and R. W. Hall, "Parallel thinning with two-subiteration algorithms",
    Communications of the ACM 32(3), 359-373, 1989.

@@ -12,7 +12,7 @@ debian_packages=(
     clang-format
     python3-dev python3-numpy pybind11-dev
     python3-pil python3-tqdm python3-scipy python3-pytest
-    python3-skimage python3-opencv
+    python3-skimage python3-opencv python3-matplotlib
     python3-dask python3-distributed python3-zarr python3-psutil
     python3-venv python3-pip python3-setuptools python3-wheel python3-build
 )
