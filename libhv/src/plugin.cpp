@@ -8,7 +8,7 @@
 #include "hv/call_scope.hpp"
 #include "hv/errors.hpp"
 
-#include "elf_layout.hpp"
+#include "plugin_file.hpp"
 
 namespace hv {
 namespace {
@@ -29,10 +29,13 @@ std::string asFilePath(const std::string& path) {
 
 // RTLD_NODELETE keeps the code mapped after dlclose: exceptions a plug-in threw
 // and arrays it described keep pointing into it after the Plugin is gone.
-// The file's layout is checked first: dlopen would map a file cut short, and the
-// process would die of SIGBUS when it touched a page past the end.
+// The file is checked first: dlopen would wait for ever on a named pipe, and
+// would map a file cut short, so that the process died of SIGBUS when it touched
+// a page past the end. dlopen opens the file again by its name, since a library
+// opened through a descriptor's /proc name would be known to debuggers and
+// symbolizers by that name alone.
 std::shared_ptr<void> openLibrary(const std::string& path) {
-    const std::string problem = elfLayoutProblem(asFilePath(path));
+    const std::string problem = pluginFileProblem(asFilePath(path));
     if (!problem.empty()) {
         refuse(path, problem);
     }

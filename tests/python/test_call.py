@@ -2,6 +2,7 @@
 
 import os
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -114,21 +115,34 @@ def test_the_environment_variable_chooses_the_plugin(monkeypatch, tmp_path):
         nbrmapc.lookup(np.zeros((2, 2), dtype=bool), LUT)
 
 
+def _cut_short(path):
+    path.write_bytes(pathlib.Path(nbrmapc.plugin_path()).read_bytes()[:100000])
+
+
+# Bad plug-in files, each with what the last line of the error says about it.
+BAD_PLUGINS = {
+    "cut short": (_cut_short, "the file is cut short: .* but the file is 100000 bytes long"),
+    "named pipe": (os.mkfifo, "it is a named pipe, not a regular file"),  # opening one waits for a writer
+}
+
+
+@pytest.mark.parametrize("bad", BAD_PLUGINS)
 @pytest.mark.parametrize(
     "command",
     [
         [sys.executable, "-c", "import numpy, nbrmapc; nbrmapc.lookup(numpy.eye(3), 'erode')"],
+        [sys.executable, "-c", "import numpy, nbrmapc; nbrmapc.call(numpy.eye(3) > 0, numpy.ones(16))"],
         [sys.executable, "-m", "nbrmapc", "info"],
     ],
-    ids=["lookup", "nbrmapc info"],
+    ids=["lookup", "call", "nbrmapc info"],
 )
-def test_a_plugin_cut_short_is_a_load_error_not_a_crash(tmp_path, command):
-    cut = tmp_path / "cut.so"
-    cut.write_bytes(pathlib.Path(nbrmapc.plugin_path()).read_bytes()[:100000])
+def test_a_bad_plugin_file_is_a_load_error_not_a_crash_or_a_hang(tmp_path, command, bad):
+    make, reason = BAD_PLUGINS[bad]
+    plugin = tmp_path / "plugin.so"
+    make(plugin)
     done = subprocess.run(
-        command, env={**os.environ, "NBRMAPC_PLUGIN": str(cut)}, capture_output=True, text=True, timeout=120
+        command, env={**os.environ, "NBRMAPC_PLUGIN": str(plugin)}, capture_output=True, text=True, timeout=120
     )
     assert done.returncode == 1, done.stderr  # SIGBUS would be -7
     last = done.stderr.strip().splitlines()[-1]
-    assert f"Cannot load plug-in '{cut}': the file is cut short" in last
-    assert "but the file is 100000 bytes long" in last
+    assert re.search(f"Cannot load plug-in '{re.escape(str(plugin))}': {reason}$", last), last
