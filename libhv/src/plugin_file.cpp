@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "elf_layout.hpp"
+#include "elf_headers.hpp"
 
 namespace hv {
 namespace {
@@ -63,7 +63,7 @@ std::string pluginFileProblem(const std::string& path) {
     if (std::string problem = kindProblem(status.st_mode); !problem.empty()) {
         return problem;
     }
-    return elfLayoutProblem(file.get(), static_cast<std::uint64_t>(status.st_size));
+    return elfHeadersProblem(file.get(), static_cast<std::uint64_t>(status.st_size));
 }
 
 }  // namespace hv

@@ -2,6 +2,7 @@
 // owning what a call creates.
 #include "hv/plugin.hpp"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -251,6 +253,58 @@ TEST_P(CutPlugin, IsRefusedBeforeItIsMapped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loader, CutPlugin, testing::ValuesIn(kCuts), nbrmapc_test::caseName<CutCase>);
+
+// ---- Plug-ins built for another machine ------------------------------------------------------------
+
+struct MachineCase {
+    const char* name;
+    std::uint16_t machine;  // the ELF header's e_machine
+    const char* mention;
+    friend void PrintTo(const MachineCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const MachineCase kOtherMachines[] = {
+    {"AArch64", EM_AARCH64, "built for another machine (AArch64)"},
+    {"RiscV", EM_RISCV, "built for another machine (RISC-V)"},
+    {"X86_64", EM_X86_64, "built for another machine (x86-64)"},
+    {"UnknownNumber", 0x7777, "built for another machine (machine number 30583)"},
+};
+
+std::uint16_t machineOf(const std::string& path) {
+    Elf64_Half machine = 0;
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(offsetof(Elf64_Ehdr, e_machine));
+    file.read(reinterpret_cast<char*>(&machine), sizeof machine);
+    return machine;
+}
+
+class OtherMachinePlugin : public testing::TestWithParam<MachineCase> {};
+
+// The module with only its header's machine changed: dlopen says "No such file
+// or directory" of such a file.
+TEST_P(OtherMachinePlugin, IsRefusedNamingTheMachine) {
+    if (GetParam().machine == machineOf(NBRMAPC_MODULE_PATH)) {
+        GTEST_SKIP() << "this host runs on " << GetParam().name;
+    }
+    const ScratchDirectory scratch;
+    const std::string path = scratch.path() + "/other-machine.so";
+    std::filesystem::copy_file(NBRMAPC_MODULE_PATH, path);
+    {
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        const Elf64_Half machine = GetParam().machine;
+        file.seekp(offsetof(Elf64_Ehdr, e_machine));
+        file.write(reinterpret_cast<const char*>(&machine), sizeof machine);
+    }
+    ASSERT_EQ(machineOf(path), GetParam().machine);
+
+    const hv::PluginLoadError error = loadFailure(path);
+    EXPECT_EQ(error.identifier(), "hv:plugin:loadFailed");
+    EXPECT_THAT(error.what(), HasSubstr("Cannot load plug-in '" + path + "': it was " + GetParam().mention));
+    EXPECT_THAT(error.what(), Not(HasSubstr("No such file")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loader, OtherMachinePlugin, testing::ValuesIn(kOtherMachines),
+                         nbrmapc_test::caseName<MachineCase>);
 
 // A bare name is a file in the current directory; the library search path is
 // never consulted, so a system library of that name cannot be picked up.

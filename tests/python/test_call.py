@@ -119,10 +119,18 @@ def _cut_short(path):
     path.write_bytes(pathlib.Path(nbrmapc.plugin_path()).read_bytes()[:100000])
 
 
+def _for_another_machine(path):
+    module = bytearray(pathlib.Path(nbrmapc.plugin_path()).read_bytes())
+    machine = 183 if module[18:20] != (183).to_bytes(2, sys.byteorder) else 243  # AArch64, or RISC-V on one
+    module[18:20] = machine.to_bytes(2, sys.byteorder)  # e_machine
+    path.write_bytes(module)
+
+
 # Bad plug-in files, each with what the last line of the error says about it.
 BAD_PLUGINS = {
     "cut short": (_cut_short, "the file is cut short: .* but the file is 100000 bytes long"),
     "named pipe": (os.mkfifo, "it is a named pipe, not a regular file"),  # opening one waits for a writer
+    "another machine": (_for_another_machine, r"it was built for another machine \((AArch64|RISC-V)\), .*"),
 }
 
 

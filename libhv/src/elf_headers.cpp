@@ -1,14 +1,17 @@
-// Checks an ELF file's header, program headers and loadable segments against its size.
-#include "elf_layout.hpp"
+// Checks an ELF file's machine, and its header, program headers and loadable segments against its size.
+#include "elf_headers.hpp"
 
 #include <elf.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "elf_machines.hpp"
 
 namespace hv {
 namespace {
@@ -56,20 +59,22 @@ bool readAt(int descriptor, std::uint64_t offset, void* into, std::uint64_t leng
 
 }  // namespace
 
-std::string elfLayoutProblem(int descriptor, std::uint64_t size) {
-    unsigned char ident[EI_NIDENT] = {};
-    if (!readAt(descriptor, 0, ident, std::min<std::uint64_t>(size, sizeof ident)) || size < SELFMAG ||
-        std::memcmp(ident, ELFMAG, SELFMAG) != 0 || ident[EI_CLASS] != kNativeClass ||
-        ident[EI_DATA] != kNativeByteOrder) {
+std::string elfHeadersProblem(int descriptor, std::uint64_t size) {
+    // As much of the ELF header as the file holds, the rest left zero.
+    ElfHeader header{};
+    if (!readAt(descriptor, 0, &header, std::min<std::uint64_t>(size, sizeof header)) || size < SELFMAG ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != kNativeClass ||
+        header.e_ident[EI_DATA] != kNativeByteOrder) {
         return {};
     }
-    ElfHeader header{};
+    const bool holdsMachine = size >= offsetof(ElfHeader, e_machine) + sizeof header.e_machine;
+    if (holdsMachine && kHostMachine != EM_NONE && header.e_machine != kHostMachine) {
+        return "it was built for another machine (" + machineName(header.e_machine) +
+               "), and this host runs on " + machineName(kHostMachine);
+    }
     if (size < sizeof header) {
         return "the file is cut short: its ELF header takes bytes 0 to " + std::to_string(sizeof header) +
                ", but the file is " + bytes(size) + " long";
-    }
-    if (!readAt(descriptor, 0, &header, sizeof header)) {
-        return "the file could not be read to the end of its ELF header";
     }
     if (header.e_phnum == 0 || header.e_phentsize != sizeof(ProgramHeader)) {
         return {};  // no segments to map, or headers of another layout: dlopen refuses those itself
