@@ -99,6 +99,42 @@ def test_the_extension_refuses_arrays_it_would_have_to_copy():
         plugin.call(1, [np.zeros((3, 4), dtype=bool, order="F"), [0] * 16])
 
 
+# Runs CALL on a 64 MiB image once the process may map only 256 MiB more: the host cannot create
+# the 512 MiB float64 result. The worker threads and the plug-in are in place before the limit.
+OUT_OF_MEMORY = """
+import re, resource
+import numpy as np
+import nbrmapc
+
+image = np.zeros((8192, 8192), dtype=bool, order="F")
+table = np.zeros(512)
+nbrmapc.lookup(image, "erode")
+in_use = int(re.search(r"VmSize:\\s+(\\d+) kB", open("/proc/self/status").read()).group(1)) * 1024
+hard = resource.getrlimit(resource.RLIMIT_AS)[1]
+limit = in_use + (256 << 20)
+resource.setrlimit(resource.RLIMIT_AS, (limit if hard == resource.RLIM_INFINITY else min(limit, hard), hard))
+try:
+    CALL
+except BaseException as error:
+    print(type(error).__name__, isinstance(error, MemoryError), isinstance(error, nbrmapc.HostError))
+    print(getattr(error, "identifier", None))
+    print(error)
+"""
+
+
+@pytest.mark.parametrize("call", ["nbrmapc.lookup(image, table)", "nbrmapc.call(image, table)"])
+def test_a_result_the_host_cannot_allocate_is_a_memory_error_and_a_host_error(call):
+    done = subprocess.run(
+        [sys.executable, "-c", OUT_OF_MEMORY.replace("CALL", call)], capture_output=True, text=True, timeout=120
+    )
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == [
+        "HostMemoryError True True",
+        "hv:create:outOfMemory",
+        "Out of memory: cannot allocate 536870912 bytes.",
+    ]
+
+
 def test_a_missing_plugin_file_is_a_load_error_naming_the_file(tmp_path):
     missing = str(tmp_path / "libmissing.so")
     with pytest.raises(nbrmapc.PluginLoadError, match=f"^Cannot load plug-in '{missing}'") as caught:
