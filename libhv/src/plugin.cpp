@@ -29,11 +29,13 @@ std::string asFilePath(const std::string& path) {
 
 // RTLD_NODELETE keeps the code mapped after dlclose: exceptions a plug-in threw
 // and arrays it described keep pointing into it after the Plugin is gone.
-// The file is checked first: dlopen would wait for ever on a named pipe, and
-// would map a file cut short, so that the process died of SIGBUS when it touched
-// a page past the end. dlopen opens the file again by its name, since a library
-// opened through a descriptor's /proc name would be known to debuggers and
-// symbolizers by that name alone.
+// The file is checked first, for what dlopen gets wrong: it would wait for ever
+// on a named pipe, say "No such file or directory" of a library built for
+// another machine, and map a file cut short, so that the process died of SIGBUS
+// when it touched a page past the end. dlopen then opens the file again by its
+// name (loaded through a descriptor's /proc name, the library would be known to
+// debuggers and symbolizers by that name alone), so a file swapped in between
+// the two is not checked.
 std::shared_ptr<void> openLibrary(const std::string& path) {
     const std::string problem = pluginFileProblem(asFilePath(path));
     if (!problem.empty()) {
