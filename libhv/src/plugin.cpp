@@ -8,7 +8,7 @@
 #include "hv/call_scope.hpp"
 #include "hv/errors.hpp"
 
-#include "elf_layout.hpp"
+#include "plugin_file.hpp"
 
 namespace hv {
 namespace {
@@ -29,10 +29,15 @@ std::string asFilePath(const std::string& path) {
 
 // RTLD_NODELETE keeps the code mapped after dlclose: exceptions a plug-in threw
 // and arrays it described keep pointing into it after the Plugin is gone.
-// The file's layout is checked first: dlopen would map a file cut short, and the
-// process would die of SIGBUS when it touched a page past the end.
+// The file is checked first, for what dlopen gets wrong: it would wait for ever
+// on a named pipe, say "No such file or directory" of a library built for
+// another machine, and map a file cut short, so that the process died of SIGBUS
+// when it touched a page past the end. dlopen then opens the file again by its
+// name (loaded through a descriptor's /proc name, the library would be known to
+// debuggers and symbolizers by that name alone), so a file swapped in between
+// the two is not checked.
 std::shared_ptr<void> openLibrary(const std::string& path) {
-    const std::string problem = elfLayoutProblem(asFilePath(path));
+    const std::string problem = pluginFileProblem(asFilePath(path));
     if (!problem.empty()) {
         refuse(path, problem);
     }

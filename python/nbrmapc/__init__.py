@@ -15,7 +15,7 @@ host's loader and hands back the array the host created for the result:
 
 from ._apply import CycleError, apply
 from ._counts import euler_number
-from ._host import HostError, ModuleError, PluginLoadError
+from ._host import HostError, HostMemoryError, ModuleError, PluginLoadError
 from ._lookup import call, lookup
 from ._make_lut import make_lut
 from ._neighbourhoods import neighbourhoods
@@ -27,6 +27,7 @@ __version__ = "0.1.0"
 __all__ = [
     "CycleError",
     "HostError",
+    "HostMemoryError",
     "ModuleError",
     "PluginLoadError",
     "apply",

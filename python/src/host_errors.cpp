@@ -13,10 +13,14 @@ namespace {
 // The classes are made once per interpreter and live as long as it does.
 struct ErrorTypes {
     py::handle hostError;
+    py::handle hostMemoryError;
     py::handle moduleError;
     py::handle pluginLoadError;
 };
 ErrorTypes errorTypes;
+
+// The host's identifier for an array it found no memory for.
+constexpr const char* kOutOfMemory = "hv:create:outOfMemory";
 
 py::handle makeType(py::module_& m, const char* name, py::handle base, const char* doc) {
     py::object type = py::exception<hv::Error>(m, name, base);
@@ -42,7 +46,7 @@ void translate(std::exception_ptr thrown) {
     } catch (const hv::PluginLoadError& error) {
         raise(errorTypes.pluginLoadError, error);
     } catch (const hv::Error& error) {
-        raise(errorTypes.hostError, error);
+        raise(error.identifier() == kOutOfMemory ? errorTypes.hostMemoryError : errorTypes.hostError, error);
     }
 }
 
@@ -52,6 +56,13 @@ void registerHostErrors(py::module_& m) {
     errorTypes.hostError =
         makeType(m, "HostError", PyExc_RuntimeError,
                  "An error of the host side, with its message identifier in ``identifier``.");
+    // Also a MemoryError, so that one handler catches running out of memory in
+    // the host and in NumPy alike.
+    const py::tuple memoryBases = py::make_tuple(errorTypes.hostError, py::handle(PyExc_MemoryError));
+    errorTypes.hostMemoryError =
+        makeType(m, "HostMemoryError", memoryBases,
+                 "The host found no memory for an array (``identifier`` ``'hv:create:outOfMemory'``):\n"
+                 "a `HostError` that is also a `MemoryError`, as NumPy's own is.");
     errorTypes.moduleError =
         makeType(m, "ModuleError", errorTypes.hostError,
                  "An error the plug-in raised; ``identifier`` names it, for example\n"

@@ -5,8 +5,9 @@
 
 namespace nbrmapc_python {
 
-// Adds HostError, ModuleError and PluginLoadError to the module and
-// translates hv::Error, hv::ModuleError and hv::PluginLoadError into them.
+// Adds HostError, HostMemoryError, ModuleError and PluginLoadError to the
+// module and translates hv::Error, hv::ModuleError and hv::PluginLoadError into
+// them: an hv::Error for an array the host found no memory for is a HostMemoryError.
 void registerHostErrors(pybind11::module_& m);
 
 }  // namespace nbrmapc_python

@@ -2,12 +2,20 @@
 // owning what a call creates.
 #include "hv/plugin.hpp"
 
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -119,6 +127,91 @@ TEST(Loader, RefusesAFileThatIsNotALibrary) {
     EXPECT_THAT(error.what(), Not(HasSubstr("does not export")));
 }
 
+// ---- Files that are not regular files ---------------------------------------------------------------
+
+void makeNamedPipe(const std::string& path) {
+    if (mkfifo(path.c_str(), 0600) != 0) {
+        throw std::runtime_error("cannot make the named pipe " + path);
+    }
+}
+
+void makeLinkToANamedPipe(const std::string& path) {
+    makeNamedPipe(path + ".pipe");
+    std::filesystem::create_symlink(path + ".pipe", path);
+}
+
+void makeDirectory(const std::string& path) { std::filesystem::create_directory(path); }
+
+// A socket's file stays in the directory after the socket is closed.
+void makeSocket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        throw std::runtime_error("the socket's path is too long: " + path);
+    }
+    path.copy(address.sun_path, path.size());
+    const int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound =
+        socketFd >= 0 && bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (socketFd >= 0) {
+        close(socketFd);
+    }
+    if (!bound) {
+        throw std::runtime_error("cannot make the socket " + path);
+    }
+}
+
+void makeLinkToADevice(const std::string& path) { std::filesystem::create_symlink("/dev/null", path); }
+
+// Loads path on another thread. Opening a named pipe waits for a writer for
+// ever, so past the bound the pipe's write end is opened and closed until the
+// load returns: a loader that opens one fails the test instead of hanging it.
+hv::PluginLoadError loadFailureWithinBound(const std::string& path) {
+    auto loading = std::async(std::launch::async, [&] { return loadFailure(path); });
+    if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "loading " << path << " was still waiting after 20 s";
+        while (loading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                close(writer);
+            }
+        }
+    }
+    return loading.get();
+}
+
+struct SpecialFileCase {
+    const char* name;
+    void (*make)(const std::string& path);
+    const char* kind;  // how the message names the file's kind
+    friend void PrintTo(const SpecialFileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const SpecialFileCase kSpecialFiles[] = {
+    {"NamedPipe", makeNamedPipe, "a named pipe"},
+    {"LinkToANamedPipe", makeLinkToANamedPipe, "a named pipe"},
+    {"Directory", makeDirectory, "a directory"},
+    {"Socket", makeSocket, "a socket"},
+    {"LinkToADevice", makeLinkToADevice, "a character device"},
+};
+
+class SpecialFile : public testing::TestWithParam<SpecialFileCase> {};
+
+// Only a regular file can hold a library; anything else is refused before it is
+// opened, since opening a pipe waits for a writer and opening a device can act on it.
+TEST_P(SpecialFile, IsRefusedWithoutBeingOpened) {
+    const ScratchDirectory scratch;
+    const std::string path = scratch.path() + "/plugin.so";
+    GetParam().make(path);
+    const hv::PluginLoadError error = loadFailureWithinBound(path);
+    EXPECT_EQ(error.identifier(), "hv:plugin:loadFailed");
+    EXPECT_EQ(error.what(),
+              "Cannot load plug-in '" + path + "': it is " + GetParam().kind + ", not a regular file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Loader, SpecialFile, testing::ValuesIn(kSpecialFiles),
+                         nbrmapc_test::caseName<SpecialFileCase>);
+
 // ---- Plug-ins cut short ---------------------------------------------------------------------------
 
 struct CutCase {
@@ -160,6 +253,58 @@ TEST_P(CutPlugin, IsRefusedBeforeItIsMapped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loader, CutPlugin, testing::ValuesIn(kCuts), nbrmapc_test::caseName<CutCase>);
+
+// ---- Plug-ins built for another machine ------------------------------------------------------------
+
+struct MachineCase {
+    const char* name;
+    std::uint16_t machine;  // the ELF header's e_machine
+    const char* mention;
+    friend void PrintTo(const MachineCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const MachineCase kOtherMachines[] = {
+    {"AArch64", EM_AARCH64, "built for another machine (AArch64)"},
+    {"RiscV", EM_RISCV, "built for another machine (RISC-V)"},
+    {"X86_64", EM_X86_64, "built for another machine (x86-64)"},
+    {"UnknownNumber", 0x7777, "built for another machine (machine number 30583)"},
+};
+
+std::uint16_t machineOf(const std::string& path) {
+    Elf64_Half machine = 0;
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(offsetof(Elf64_Ehdr, e_machine));
+    file.read(reinterpret_cast<char*>(&machine), sizeof machine);
+    return machine;
+}
+
+class OtherMachinePlugin : public testing::TestWithParam<MachineCase> {};
+
+// The module with only its header's machine changed: dlopen says "No such file
+// or directory" of such a file.
+TEST_P(OtherMachinePlugin, IsRefusedNamingTheMachine) {
+    if (GetParam().machine == machineOf(NBRMAPC_MODULE_PATH)) {
+        GTEST_SKIP() << "this host runs on " << GetParam().name;
+    }
+    const ScratchDirectory scratch;
+    const std::string path = scratch.path() + "/other-machine.so";
+    std::filesystem::copy_file(NBRMAPC_MODULE_PATH, path);
+    {
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        const Elf64_Half machine = GetParam().machine;
+        file.seekp(offsetof(Elf64_Ehdr, e_machine));
+        file.write(reinterpret_cast<const char*>(&machine), sizeof machine);
+    }
+    ASSERT_EQ(machineOf(path), GetParam().machine);
+
+    const hv::PluginLoadError error = loadFailure(path);
+    EXPECT_EQ(error.identifier(), "hv:plugin:loadFailed");
+    EXPECT_THAT(error.what(), HasSubstr("Cannot load plug-in '" + path + "': it was " + GetParam().mention));
+    EXPECT_THAT(error.what(), Not(HasSubstr("No such file")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loader, OtherMachinePlugin, testing::ValuesIn(kOtherMachines),
+                         nbrmapc_test::caseName<MachineCase>);
 
 // A bare name is a file in the current directory; the library search path is
 // never consulted, so a system library of that name cannot be picked up.

@@ -2,6 +2,7 @@
 
 import os
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -98,6 +99,42 @@ def test_the_extension_refuses_arrays_it_would_have_to_copy():
         plugin.call(1, [np.zeros((3, 4), dtype=bool, order="F"), [0] * 16])
 
 
+# Runs CALL on a 64 MiB image once the process may map only 256 MiB more: the host cannot create
+# the 512 MiB float64 result. The worker threads and the plug-in are in place before the limit.
+OUT_OF_MEMORY = """
+import re, resource
+import numpy as np
+import nbrmapc
+
+image = np.zeros((8192, 8192), dtype=bool, order="F")
+table = np.zeros(512)
+nbrmapc.lookup(image, "erode")
+in_use = int(re.search(r"VmSize:\\s+(\\d+) kB", open("/proc/self/status").read()).group(1)) * 1024
+hard = resource.getrlimit(resource.RLIMIT_AS)[1]
+limit = in_use + (256 << 20)
+resource.setrlimit(resource.RLIMIT_AS, (limit if hard == resource.RLIM_INFINITY else min(limit, hard), hard))
+try:
+    CALL
+except BaseException as error:
+    print(type(error).__name__, isinstance(error, MemoryError), isinstance(error, nbrmapc.HostError))
+    print(getattr(error, "identifier", None))
+    print(error)
+"""
+
+
+@pytest.mark.parametrize("call", ["nbrmapc.lookup(image, table)", "nbrmapc.call(image, table)"])
+def test_a_result_the_host_cannot_allocate_is_a_memory_error_and_a_host_error(call):
+    done = subprocess.run(
+        [sys.executable, "-c", OUT_OF_MEMORY.replace("CALL", call)], capture_output=True, text=True, timeout=120
+    )
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == [
+        "HostMemoryError True True",
+        "hv:create:outOfMemory",
+        "Out of memory: cannot allocate 536870912 bytes.",
+    ]
+
+
 def test_a_missing_plugin_file_is_a_load_error_naming_the_file(tmp_path):
     missing = str(tmp_path / "libmissing.so")
     with pytest.raises(nbrmapc.PluginLoadError, match=f"^Cannot load plug-in '{missing}'") as caught:
@@ -114,21 +151,42 @@ def test_the_environment_variable_chooses_the_plugin(monkeypatch, tmp_path):
         nbrmapc.lookup(np.zeros((2, 2), dtype=bool), LUT)
 
 
+def _cut_short(path):
+    path.write_bytes(pathlib.Path(nbrmapc.plugin_path()).read_bytes()[:100000])
+
+
+def _for_another_machine(path):
+    module = bytearray(pathlib.Path(nbrmapc.plugin_path()).read_bytes())
+    machine = 183 if module[18:20] != (183).to_bytes(2, sys.byteorder) else 243  # AArch64, or RISC-V on one
+    module[18:20] = machine.to_bytes(2, sys.byteorder)  # e_machine
+    path.write_bytes(module)
+
+
+# Bad plug-in files, each with what the last line of the error says about it.
+BAD_PLUGINS = {
+    "cut short": (_cut_short, "the file is cut short: .* but the file is 100000 bytes long"),
+    "named pipe": (os.mkfifo, "it is a named pipe, not a regular file"),  # opening one waits for a writer
+    "another machine": (_for_another_machine, r"it was built for another machine \((AArch64|RISC-V)\), .*"),
+}
+
+
+@pytest.mark.parametrize("bad", BAD_PLUGINS)
 @pytest.mark.parametrize(
     "command",
     [
         [sys.executable, "-c", "import numpy, nbrmapc; nbrmapc.lookup(numpy.eye(3), 'erode')"],
+        [sys.executable, "-c", "import numpy, nbrmapc; nbrmapc.call(numpy.eye(3) > 0, numpy.ones(16))"],
         [sys.executable, "-m", "nbrmapc", "info"],
     ],
-    ids=["lookup", "nbrmapc info"],
+    ids=["lookup", "call", "nbrmapc info"],
 )
-def test_a_plugin_cut_short_is_a_load_error_not_a_crash(tmp_path, command):
-    cut = tmp_path / "cut.so"
-    cut.write_bytes(pathlib.Path(nbrmapc.plugin_path()).read_bytes()[:100000])
+def test_a_bad_plugin_file_is_a_load_error_not_a_crash_or_a_hang(tmp_path, command, bad):
+    make, reason = BAD_PLUGINS[bad]
+    plugin = tmp_path / "plugin.so"
+    make(plugin)
     done = subprocess.run(
-        command, env={**os.environ, "NBRMAPC_PLUGIN": str(cut)}, capture_output=True, text=True, timeout=120
+        command, env={**os.environ, "NBRMAPC_PLUGIN": str(plugin)}, capture_output=True, text=True, timeout=120
     )
     assert done.returncode == 1, done.stderr  # SIGBUS would be -7
     last = done.stderr.strip().splitlines()[-1]
-    assert f"Cannot load plug-in '{cut}': the file is cut short" in last
-    assert "but the file is 100000 bytes long" in last
+    assert re.search(f"Cannot load plug-in '{re.escape(str(plugin))}': {reason}$", last), last

@@ -1,12 +1,17 @@
-// Checks an ELF file's header, program headers and loadable segments against its size.
-#include "elf_layout.hpp"
+// Checks an ELF file's machine, and its header, program headers and loadable segments against its size.
+#include "elf_headers.hpp"
 
 #include <elf.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <vector>
+
+#include "elf_machines.hpp"
 
 namespace hv {
 namespace {
@@ -34,28 +39,43 @@ bool fits(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
     return offset <= size && length <= size - offset;
 }
 
+// Reads length bytes from offset on; false if the file ends first or cannot be read.
+bool readAt(int descriptor, std::uint64_t offset, void* into, std::uint64_t length) {
+    auto* next = static_cast<char*>(into);
+    while (length > 0) {
+        const ssize_t got = pread(descriptor, next, length, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        next += got;
+        offset += static_cast<std::uint64_t>(got);
+        length -= static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
 }  // namespace
 
-std::string elfLayoutProblem(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
-        return {};  // dlopen names the reason it cannot be opened
-    }
-    const auto size = static_cast<std::uint64_t>(file.tellg());
-    file.seekg(0);
-    unsigned char ident[EI_NIDENT] = {};
-    file.read(reinterpret_cast<char*>(ident), sizeof ident);
-    if (static_cast<std::uint64_t>(file.gcount()) < SELFMAG || std::memcmp(ident, ELFMAG, SELFMAG) != 0 ||
-        ident[EI_CLASS] != kNativeClass || ident[EI_DATA] != kNativeByteOrder) {
+std::string elfHeadersProblem(int descriptor, std::uint64_t size) {
+    // As much of the ELF header as the file holds, the rest left zero.
+    ElfHeader header{};
+    if (!readAt(descriptor, 0, &header, std::min<std::uint64_t>(size, sizeof header)) || size < SELFMAG ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != kNativeClass ||
+        header.e_ident[EI_DATA] != kNativeByteOrder) {
         return {};
     }
-    ElfHeader header{};
+    const bool holdsMachine = size >= offsetof(ElfHeader, e_machine) + sizeof header.e_machine;
+    if (holdsMachine && kHostMachine != EM_NONE && header.e_machine != kHostMachine) {
+        return "it was built for another machine (" + machineName(header.e_machine) +
+               "), and this host runs on " + machineName(kHostMachine);
+    }
     if (size < sizeof header) {
         return "the file is cut short: its ELF header takes bytes 0 to " + std::to_string(sizeof header) +
                ", but the file is " + bytes(size) + " long";
     }
-    file.seekg(0);
-    file.read(reinterpret_cast<char*>(&header), sizeof header);
     if (header.e_phnum == 0 || header.e_phentsize != sizeof(ProgramHeader)) {
         return {};  // no segments to map, or headers of another layout: dlopen refuses those itself
     }
@@ -66,9 +86,7 @@ std::string elfLayoutProblem(const std::string& path) {
                " long";
     }
     std::vector<ProgramHeader> segments(header.e_phnum);
-    file.seekg(static_cast<std::streamoff>(header.e_phoff));
-    file.read(reinterpret_cast<char*>(segments.data()), static_cast<std::streamsize>(tableSize));
-    if (!file) {
+    if (!readAt(descriptor, header.e_phoff, segments.data(), tableSize)) {
         return "the file could not be read to the end of its program headers";
     }
     for (std::size_t k = 0; k < segments.size(); ++k) {
