@@ -133,7 +133,7 @@ def test_store_rounds_follow_a_glider_from_chunk_to_chunk(chunks):
 def test_the_progress_bar_counts_chunks_before_any_exchange_names_its_rounds(monkeypatch):
     # A run of merged chunks (thinner than a round) reports chunks without ever starting an exchange.
     pytest.importorskip("tqdm")
-    from nbrmapc._store_compute import Progress
+    from nbrmapc.cli.scheduler import Progress
 
     monkeypatch.setattr("sys.stderr.isatty", lambda: True)
     progress = Progress(quiet=False, chunks=4)

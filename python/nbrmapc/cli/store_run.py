@@ -1,14 +1,19 @@
 """``nbrmapc apply`` from one Zarr store to another, chunk by chunk, on dask."""
 
+import math
 import os
 import shutil
 import tempfile
 
 import numpy as np
 
-from ._signals import signals_deferred, signals_held
-from ._store_compute import Progress, scheduler
-from ._store_paths import check_paths, is_store, remove_stale_temporaries
+from ..chunked.plan import MARGIN_FRACTION, MAX_STABLE_PASSES
+from ..chunked.reader import ChunkError, grid, read_chunk, selection
+from ..core.apply import CycleError
+from ..core.arguments import logical_tables
+from .scheduler import Progress, scheduler
+from .signals import signals_deferred, signals_held
+from .store_paths import check_paths, is_store, remove_stale_temporaries
 
 __all__ = ["is_store", "read_whole", "run", "write_whole"]
 
@@ -79,8 +84,6 @@ def run(args, lut, numeric, error, cycle_message):
 
     Returns the rounds that changed the image when it became stable (to report), else None.
     """
-    from ._apply import _logical_tables
-
     if not (is_store(args.input) and is_store(args.output)):
         raise error("a Zarr store is read into and written from another: name both INPUT and OUTPUT *.zarr")
     for option, given in (("--invert", args.invert), ("--max-pixels", args.max_pixels is not None)):
@@ -95,7 +98,7 @@ def run(args, lut, numeric, error, cycle_message):
     temporary = _temporary_folder(target, args.output, error)
     stores = _Stores(temporary, source)
     try:
-        tables = None if numeric else _logical_tables(lut)
+        tables = None if numeric else logical_tables(lut)
         # dask's threads, queues and pool, and the progress bar's lock, run here: a signal is
         # acted on between tasks, never inside them.
         with signals_deferred() as stop:
@@ -112,7 +115,7 @@ def run(args, lut, numeric, error, cycle_message):
             _replace_store(stores.last, target, temporary)
     except OSError as failure:
         raise error(_cannot_write(args.output, failure)) from None
-    except _chunk_error() as failure:
+    except ChunkError as failure:
         raise error(f"cannot read store {args.input!r}: {failure}") from None
     finally:
         with signals_held():
@@ -120,18 +123,8 @@ def run(args, lut, numeric, error, cycle_message):
     return rounds
 
 
-def _chunk_error():
-    from .stores import ChunkError
-
-    return ChunkError
-
-
 def _chunk_count(source):
-    import math
-
-    from .stores import _grid
-
-    return math.prod(_grid(source))
+    return math.prod(grid(source))
 
 
 def _cannot_write(shown, failure):
@@ -150,9 +143,7 @@ def _temporary_folder(target, shown, error):
 
 def _compute(source, lut, tables, iterations, level, stores, compute, progress, error, cycle_message):
     """Runs the passes into new stores of `stores`; returns the rounds to report as stable, or None."""
-    from . import stores as store_module
-    from ._apply import CycleError
-    from ._chunk_passes import _MARGIN_FRACTION, _MAX_STABLE_PASSES
+    from .. import stores as store_module
 
     if tables is None:  # one pass of a numeric table
         progress.exchange(1, 1, 1)
@@ -175,7 +166,7 @@ def _compute(source, lut, tables, iterations, level, stores, compute, progress, 
     # Rounds per read of the store: as many as the chunks are wide, but no more than 64 passes or
     # 1/32 of a chunk's side, so margins cost a few per cent and a stop is seen soon after it happens.
     thinnest = min(source.chunks[-2:])
-    each = max(1, min(thinnest, max(_MAX_STABLE_PASSES, thinnest // _MARGIN_FRACTION)) // len(tables))
+    each = max(1, min(thinnest, max(MAX_STABLE_PASSES, thinnest // MARGIN_FRACTION)) // len(tables))
 
     def exchange(tasks, first, rounds):
         left = None if iterations is None else -(-(iterations - first + 1) // each)
@@ -240,8 +231,7 @@ def _merged_chunks(source, tables, iterations, new_store, compute, error, cycle_
     """The passes on the store as a dask array, whose thin chunks are merged while they run."""
     import dask.array as da
 
-    from . import dask as chunked
-    from ._apply import CycleError
+    from .. import dask as chunked
 
     image = da.from_zarr(source)
     if iterations is not None:
@@ -298,7 +288,7 @@ def read_whole(args, error):
     """
     from PIL import Image
 
-    from ._images import TooManyPixels
+    from .images import TooManyPixels
 
     if args.scheduler:
         raise error("--scheduler runs store to store; name OUTPUT *.zarr too")
@@ -314,13 +304,11 @@ def read_whole(args, error):
             f"{TooManyPixels(args.input, pixels, limit)}; pass --max-pixels {pixels} or more to read it"
         )
     level = _level(args, source.dtype, error)
-    from .stores import ChunkError, _grid, _read_chunk, _selection
-
     image = np.zeros(source.shape, dtype=bool)
     try:
-        for index in np.ndindex(*_grid(source)):
-            block = _read_chunk(source, index, tuple(source.chunks), 0, False, level)
-            image[_selection(source, index)] = block
+        for index in np.ndindex(*grid(source)):
+            block = read_chunk(source, index, tuple(source.chunks), 0, False, level)
+            image[selection(source, index)] = block
     except ChunkError as failure:
         raise error(f"cannot read store {args.input!r}: {failure}") from None
     return image

@@ -1,30 +1,17 @@
-"""The passes inside one chunk framed by its neighbours' margin, and the stop rule across chunks.
+"""The passes inside one chunk framed by its neighbours' margin or the image's outside.
 
 Shared by the dask-array functions and the store-to-store path; it needs
 NumPy only, so a store run does not import dask.array.
 """
 
-import hashlib
-
 import numpy as np
 
-from ._apply import CycleError
-from ._fused import fused_rounds
-from ._lookup import lookup_prepared
-
-# Until stable, a chunk runs rounds whose margin costs about this fraction of its side in
-# extra pixels per pass (each side grows by the margin), capped so a round of exchanges
-# stays short.
-_MARGIN_FRACTION = 32
-_MAX_STABLE_PASSES = 64
+from ..core.fused import fused_rounds
+from ..core.lookup import lookup_prepared
+from .plan import digest
 
 
-def _digest(chunk):
-    """The chunk's pixels packed to bits in C order and hashed; equal chunks, equal digests."""
-    return hashlib.blake2b(np.packbits(chunk, axis=None), digest_size=16).digest()
-
-
-def _framed_passes(work, pad, tables, border, margin, digests=0, keep_view=False):
+def framed_passes(work, pad, tables, border, margin, digests=0, keep_view=False):
     """The passes of `tables` in turn over a bool block that holds its frame of the outside already.
 
     The frame (`pad` pixels per side) is the outside: it never changes. A
@@ -49,20 +36,20 @@ def _framed_passes(work, pad, tables, border, margin, digests=0, keep_view=False
         return result[rows, margin - left : result.shape[1] - (margin - right)]
 
     groups = [tables[start : start + digests] for start in range(0, len(tables), digests)] if digests else [tables]
-    found = [_digest(chunk_of(world))] if digests else None
+    found = [digest(chunk_of(world))] if digests else None
     for group in groups:
         world, _ = fused_rounds(world, group, 1, False, border, False)
         if digests:
-            found.append(_digest(chunk_of(world)))
+            found.append(digest(chunk_of(world)))
     chunk = chunk_of(world)
     return (chunk if keep_view else np.ascontiguousarray(chunk)), found
 
 
 def _framed_lookups(work, pad, tables, border, margin, digests=0, keep_view=False):
-    """`_framed_passes` one plug-in call per table, for tables the engine does not take."""
+    """`framed_passes` one plug-in call per table, for tables the engine does not take."""
     (top, bottom), (left, right) = pad
     inner = (slice(margin, work.shape[0] - margin), slice(margin, work.shape[1] - margin))
-    found = [_digest(work[inner])] if digests else None
+    found = [digest(work[inner])] if digests else None
     for done, table in enumerate(tables, 1):
         work = lookup_prepared(work, table)
         if done < len(tables) or digests:
@@ -72,33 +59,5 @@ def _framed_lookups(work, pad, tables, border, margin, digests=0, keep_view=Fals
             work[:, :left] = border
             work[:, work.shape[1] - right :] = border
         if digests and done % digests == 0:
-            found.append(_digest(work[inner]))
+            found.append(digest(work[inner]))
     return (work[inner] if keep_view else np.ascontiguousarray(work[inner])), found
-
-
-def _until_stable(current, tables, exchange, limit=None):
-    """Exchanges until a whole round changes nothing, or `limit` rounds; `exchange(current, done)`,
-    after `done` rounds, gives the image after its rounds (at most ``limit - done``) and, per chunk,
-    the digests of the chunk before them and after each.
-
-    Returns the last image, the rounds that changed it and whether it is stable. Without a
-    limit, an image that returns to an earlier state raises `CycleError`.
-    """
-    seen, rounds, previous = {}, 0, None
-    while limit is None or rounds < limit:
-        following, found = exchange(current, rounds)
-        # The whole image's state after a round is the tuple of its chunks' digests.
-        states = list(zip(*found))
-        if previous is None:
-            seen[states[0]] = 0
-        previous = states[0]
-        for state in states[1:]:
-            if state == previous:
-                return following, rounds, True
-            rounds += 1
-            first = seen.setdefault(state, rounds)
-            if first != rounds and limit is None:
-                raise CycleError(first, rounds - first, "pass" if len(tables) == 1 else "round")
-            previous = state
-        current = following
-    return current, rounds, False

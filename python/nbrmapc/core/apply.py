@@ -1,13 +1,9 @@
 """Repeated rounds of logical tables, a fixed number of times or until the image is stable."""
 
-import numbers
-
 import numpy as np
 
-from ._fused import fused_rounds
-from ._lookup import _as_pixels, _as_table, lookup_prepared
-from ._switches import switch
-from ._tables import sequence
+from .arguments import as_pixels, check_iterations, logical_tables, switch
+from .fused import fused_rounds
 
 
 class CycleError(RuntimeError):
@@ -28,46 +24,6 @@ class CycleError(RuntimeError):
         )
         self.first = first
         self.period = period
-
-
-def _is_sequence(lut):
-    """A list or tuple of tables or names, rather than one table written as a list of entries."""
-    return isinstance(lut, (list, tuple)) and (
-        not lut or any(isinstance(item, (str, np.ndarray, list, tuple)) for item in lut)
-    )
-
-
-def _tables_of(lut):
-    """The tables a table, a name or a sequence of them stands for, in the order they run."""
-    if isinstance(lut, str):
-        return list(sequence(lut))
-    if _is_sequence(lut):
-        return [table for item in lut for table in _tables_of(item)]
-    return [_as_table(lut)]
-
-
-def _logical_tables(lut):
-    tables = _tables_of(lut)
-    if not tables:
-        raise ValueError("lut is an empty sequence; give at least one table")
-    for table in tables:
-        if table.dtype != np.bool_:
-            raise TypeError(
-                f"apply feeds each result back in, so lut must be a bool table, not {table.dtype}; "
-                "use lookup for one pass of a numeric table"
-            )
-        if table.size not in (16, 512):
-            lookup_prepared(np.zeros((1, 1), dtype=bool), table)  # the plug-in's own error for the length
-    return tables
-
-
-def _check_iterations(iterations):
-    if type(iterations) is int and iterations >= 0:  # the usual case, without the ABC test below
-        return
-    if isinstance(iterations, bool) or not isinstance(iterations, numbers.Integral):
-        raise TypeError(f"iterations must be an int or None, not {type(iterations).__name__}")
-    if iterations < 0:
-        raise ValueError(f"iterations must not be negative, got {iterations}")
 
 
 def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None):
@@ -156,10 +112,10 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
            [0, 0, 0, 0]])
     """
     border, planes = switch(border, "border"), switch(planes, "planes")
-    tables = _logical_tables(lut)
+    tables = logical_tables(lut)
     if iterations is not None:
-        _check_iterations(iterations)
-    pixels, transposed = _as_pixels(image)
+        check_iterations(iterations)
+    pixels, transposed = as_pixels(image)
     pixels = pixels.T if transposed else pixels
     if iterations == 0:
         return np.array(pixels, dtype=bool, order="K")

@@ -8,15 +8,17 @@ import sys
 
 import numpy as np
 
-from . import __version__, _host
-from ._apply import CycleError, apply
-from ._atomic import write_atomically
-from ._host import HostError
-from ._lookup import lookup
-from ._lut_files import read_lut
-from ._plugin import PLUGIN_ENV, plugin
-from ._signals import Stopped, end_by_signal, signals_deferred, signals_unwind
-from ._tables import tables
+from .. import HostError, __version__, _host
+from ..core.apply import CycleError, apply
+from ..core.arguments import logical_tables
+from ..core.lookup import lookup
+from ..core.plugin import PLUGIN_ENV, plugin
+from ..luts.files import read_lut
+from ..luts.named import tables
+from . import store_run
+from .atomic import write_atomically
+from .signals import Stopped, end_by_signal, signals_deferred, signals_unwind
+from .store_paths import is_store
 
 _PROG = "nbrmapc"
 _USAGE_ERROR = 2
@@ -149,7 +151,7 @@ _LOSSLESS = ".png, .tif, .bmp, .pbm or .npy"
 
 def _writer(output, numeric):
     """The function that writes a result to `output`, chosen before any work is done."""
-    from ._images import image_format, save_binary
+    from .images import image_format, save_binary
 
     if output.lower().endswith(".npy"):
         return lambda file, result, invert: np.save(file, result, allow_pickle=False)
@@ -167,7 +169,7 @@ def _writer(output, numeric):
 
 
 def _check_holds_stack(args, pages):
-    from ._images import holds_stack, image_format
+    from .images import holds_stack, image_format
 
     if not args.output.lower().endswith(".npy") and not holds_stack(args.output):
         raise CommandError(
@@ -187,7 +189,7 @@ def _read_table(args):
 def _read_image(args):
     from PIL import UnidentifiedImageError
 
-    from ._images import MixedPages, TooManyPixels, read_binary
+    from .images import MixedPages, TooManyPixels, read_binary
 
     try:
         threshold = 0.5 if args.threshold is None else args.threshold
@@ -230,15 +232,11 @@ def _cycle_message(cycle):
 
 def _stable_line(rounds, lut):
     """The summary of a run that stopped once stable: in passes for one table, rounds for a sequence."""
-    from ._apply import _logical_tables
-
-    unit = "pass" if len(_logical_tables(lut)) == 1 else "round"
+    unit = "pass" if len(logical_tables(lut)) == 1 else "round"
     return f"stable after {rounds} {unit if rounds == 1 else ('passes' if unit == 'pass' else 'rounds')}"
 
 
 def _run_apply(args):
-    from ._zarr_cli import is_store
-
     lut = args.table if args.table is not None else _read_table(args)
     numeric = not isinstance(lut, str) and np.asarray(lut).dtype != np.bool_
     iterations = None if args.until_stable else args.iterations  # None: until stable
@@ -246,24 +244,18 @@ def _run_apply(args):
         raise CommandError("repeated passes feed each result back in, so they need a logical (0/1) table")
     store_in, store_out = is_store(args.input), is_store(args.output)
     if store_in and store_out:
-        from . import _zarr_cli
-
-        passes = _zarr_cli.run(args, lut, numeric, CommandError, _cycle_message)
+        passes = store_run.run(args, lut, numeric, CommandError, _cycle_message)
         if passes is not None and not args.quiet:
             print(_stable_line(passes, lut))
         return 0
     if args.scheduler and not (store_in or store_out):
         raise CommandError("--scheduler runs Zarr stores on a cluster; name INPUT and OUTPUT *.zarr")
     if store_out:
-        from ._zarr_cli import write_whole
-
         write = None
     else:
         write = _writer(args.output, numeric)
     if store_in:
-        from ._zarr_cli import read_whole
-
-        pixels = read_whole(args, CommandError)
+        pixels = store_run.read_whole(args, CommandError)
     else:
         pixels = _read_image(args)
     # A multi-page picture is a stack: each page its own image, and every page written back.
@@ -295,7 +287,7 @@ def _run_apply(args):
             print(_stable_line(passes, lut))
     if store_out:
         # A store holds a stack with the pages first and each image in its last two axes.
-        write_whole(args, np.moveaxis(result, 2, 0) if stack else result, CommandError)
+        store_run.write_whole(args, np.moveaxis(result, 2, 0) if stack else result, CommandError)
         return 0
     try:
         write_atomically(args.output, lambda file: write(file, result, args.invert))
