@@ -9,7 +9,7 @@ import hashlib
 
 import numpy as np
 
-from ..core.apply import CycleError
+from ..core.apply import CycleError, step_word
 
 # Until stable, a chunk runs rounds whose margin costs about this fraction of its side in
 # extra pixels per pass (each side grows by the margin), capped so a round of exchanges
@@ -45,7 +45,7 @@ def until_stable(current, tables, exchange, limit=None):
             rounds += 1
             first = seen.setdefault(state, rounds)
             if first != rounds and limit is None:
-                raise CycleError(first, rounds - first, "pass" if len(tables) == 1 else "round")
+                raise CycleError(first, rounds - first, step_word(len(tables)))
             previous = state
         current = following
     return current, rounds, False

@@ -9,7 +9,7 @@ import sys
 import numpy as np
 
 from .. import HostError, __version__, _host
-from ..core.apply import CycleError, apply
+from ..core.apply import CycleError, apply, step_word
 from ..core.arguments import logical_tables
 from ..core.lookup import lookup
 from ..core.plugin import PLUGIN_ENV, plugin
@@ -232,8 +232,7 @@ def _cycle_message(cycle):
 
 def _stable_line(rounds, lut):
     """The summary of a run that stopped once stable: in passes for one table, rounds for a sequence."""
-    unit = "pass" if len(logical_tables(lut)) == 1 else "round"
-    return f"stable after {rounds} {unit if rounds == 1 else ('passes' if unit == 'pass' else 'rounds')}"
+    return f"stable after {rounds} {step_word(len(logical_tables(lut)), rounds)}"
 
 
 def _run_apply(args):

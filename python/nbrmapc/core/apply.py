@@ -6,6 +6,20 @@ from .arguments import as_pixels, check_iterations, logical_tables, switch
 from .fused import fused_rounds
 
 
+_PLURALS = {"pass": "passes"}
+
+
+def _plural(unit):
+    return _PLURALS.get(unit, f"{unit}s")
+
+
+def step_word(table_count, count=1):
+    """What one step of a run is called, here and in every message about it: a pass of a single
+    table, a round of a sequence's tables; in the plural unless `count` is 1."""
+    unit = "pass" if table_count == 1 else "round"
+    return unit if count == 1 else _plural(unit)
+
+
 class CycleError(RuntimeError):
     """The image returns to an earlier state without ever becoming stable.
 
@@ -18,10 +32,8 @@ class CycleError(RuntimeError):
     """
 
     def __init__(self, first, period, unit="pass"):
-        plural = "passes" if unit == "pass" else f"{unit}s"
-        super().__init__(
-            f"the image never becomes stable: from {unit} {first} on it repeats every {period} {plural}"
-        )
+        repeats = f"from {unit} {first} on it repeats every {period} {_plural(unit)}"
+        super().__init__(f"the image never becomes stable: {repeats}")
         self.first = first
         self.period = period
 
@@ -126,6 +138,5 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
     if not until_stable:
         return result
     if found["cycle"]:
-        unit = "pass" if len(tables) == 1 else "round"
-        raise CycleError(found["cycle_first"], found["cycle_period"], unit)
+        raise CycleError(found["cycle_first"], found["cycle_period"], step_word(len(tables)))
     return result, found["changing_rounds"]
