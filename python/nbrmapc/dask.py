@@ -25,8 +25,8 @@ import dask
 import dask.array as da
 import numpy as np
 
+from .chunked import plan
 from .chunked.framed import framed_passes
-from .chunked.plan import MARGIN_FRACTION, MAX_STABLE_PASSES, until_stable
 from .core.arguments import as_table, check_iterations, check_pixel_dtype, logical_tables, switch
 
 # The store-to-store functions lived here once; they are in nbrmapc.stores now, and still found here.
@@ -116,7 +116,7 @@ def _passes(image, tables, border, dtype):
     return overlapped.map_blocks(run, chunks=chunks, dtype=dtype, meta=np.empty((0, 0), dtype=dtype))
 
 
-def _stable_rounds(image, tables, border, rounds):
+def _rounds_with_digests(image, tables, border, rounds):
     """`rounds` rounds of `tables` in one exchange: the image after them, and one digest task per chunk."""
     margin = rounds * len(tables)
     overlapped, chunks = _overlapped(image, margin)
@@ -132,15 +132,9 @@ def _stable_rounds(image, tables, border, rounds):
     return result, found
 
 
-def _stable_passes(chunks, passes_per_round=1):
-    """How many passes `apply` with ``iterations=None`` runs per exchange of margins on these chunks.
-
-    Whole rounds, about 1/32 of the thinnest chunk (so margins cost a few per
-    cent), at most 64 passes, at least one round.
-    """
-    thinnest = min(min(sizes) for sizes in chunks if sizes) if chunks else 1
-    passes = min(MAX_STABLE_PASSES, max(1, thinnest // MARGIN_FRACTION))
-    return max(1, passes // passes_per_round) * passes_per_round
+def _thinnest(chunks):
+    """The thinnest chunk of a dask array's, along any axis."""
+    return min(min(sizes) for sizes in chunks if sizes) if chunks else 1
 
 
 def lookup(array, lut, *, border=False):
@@ -263,11 +257,16 @@ def apply(array, lut, iterations=1, *, border=False, passes_per_exchange=None, k
     if iterations is None:
         if math.prod(image.shape) == 0:
             return image.astype(bool), 0
-        rounds_each = max(1, (passes_per_exchange or _stable_passes(image.chunks, len(tables))) // len(tables))
+        if passes_per_exchange is None:
+            each = plan.rounds_per_exchange(_thinnest(image.chunks), len(tables), until_stable=True)
+        else:
+            each = plan.rounds_of_passes(passes_per_exchange, len(tables))
         keep = keep or _persist
-        result, rounds, _ = until_stable(
-            image.astype(bool), tables, lambda current, _: keep(*_stable_rounds(current, tables, border, rounds_each))
-        )
+
+        def exchange(current, done):
+            return keep(*_rounds_with_digests(current, tables, border, each))
+
+        result, rounds, _ = plan.until_stable(image.astype(bool), tables, exchange)
         return result.rechunk(image.chunks), rounds
     check_iterations(iterations)
     if iterations == 0 or math.prod(image.shape) == 0:

@@ -21,8 +21,8 @@ import uuid
 import dask
 import numpy as np
 
+from .chunked import plan
 from .chunked.framed import framed_passes
-from .chunked.plan import MARGIN_FRACTION, MAX_STABLE_PASSES, until_stable
 from .chunked.reader import ChunkError, grid, read_chunk, selection
 from .core.arguments import as_table, check_iterations, logical_tables, switch
 from .core.fused import fused_rounds
@@ -218,12 +218,6 @@ def _graph(source, target, tables, border, margin, chunks, level, per_round, cha
     return [Delayed((run, *index), layers, layer=run) for index in indices]
 
 
-def _stable_rounds(chunks, tables_per_round):
-    """Rounds per exchange until stable: about 1/32 of the thinnest chunk side in passes, at most 64."""
-    passes = min(MAX_STABLE_PASSES, max(1, min(chunks) // MARGIN_FRACTION))
-    return max(1, passes // tables_per_round)
-
-
 def store_rounds(
     source,
     new_store,
@@ -251,8 +245,9 @@ def store_rounds(
     rounds_per_exchange : int, optional
         Rounds each chunk runs per read; every chunk but the last along each
         of the last two axes must be at least that many passes wide. Default:
-        for a number, as many as the chunks are wide; for None, about 1/32
-        of the thinnest chunk side in passes.
+        for a number, 64 passes' worth, or 1/32 of the thinnest chunk side if
+        that is more, but no more than that side; for None, about 1/32 of
+        that side in passes, at most 64.
     compute : callable, optional
         ``compute(tasks, first_round, rounds)`` runs one exchange's tasks and
         returns their results; default `dask.compute`.
@@ -273,15 +268,10 @@ def store_rounds(
     if iterations is not None:
         check_iterations(iterations)
     compute = compute or (lambda tasks, first, rounds: dask.compute(*tasks))
-    thinnest = min(source.chunks[-2:])
-    if rounds_per_exchange is None:
-        each = (
-            max(1, thinnest // len(tables))
-            if iterations is not None
-            else _stable_rounds(source.chunks[-2:], len(tables))
-        )
-    else:
-        each = rounds_per_exchange
+    each = rounds_per_exchange
+    if each is None:
+        thinnest = min(source.chunks[-2:])
+        each = plan.rounds_per_exchange(thinnest, len(tables), until_stable=iterations is None)
     if math.prod(source.shape) == 0 or iterations == 0:
         return source, 0, iterations != 0
     if iterations == 1:
@@ -307,7 +297,7 @@ def store_rounds(
         return target, list(compute(tasks, done + 1, rounds))
 
     # Only the source may be numeric; every store after it is bool.
-    return until_stable(source, tables, exchange, iterations)
+    return plan.until_stable(source, tables, exchange, iterations)
 
 
 def store_until_stable(source, new_store, lut, *, border=False, passes_per_exchange=None, compute=None):
@@ -318,7 +308,9 @@ def store_until_stable(source, new_store, lut, *, border=False, passes_per_excha
     """
     border = switch(border, "border")
     per_round = len(logical_tables(lut))
-    rounds_each = None if passes_per_exchange is None else max(1, passes_per_exchange // per_round)
+    rounds_each = None
+    if passes_per_exchange is not None:
+        rounds_each = plan.rounds_of_passes(passes_per_exchange, per_round)
     run = None if compute is None else (lambda tasks, first, rounds: compute(*tasks))
     result, rounds, _ = store_rounds(
         source, new_store, lut, None, border=border, rounds_per_exchange=rounds_each, compute=run

@@ -11,11 +11,33 @@ import numpy as np
 
 from ..core.apply import CycleError, step_word
 
-# Until stable, a chunk runs rounds whose margin costs about this fraction of its side in
-# extra pixels per pass (each side grows by the margin), capped so a round of exchanges
-# stays short.
-MARGIN_FRACTION = 32
-MAX_STABLE_PASSES = 64
+# A margin of 1/32 of a chunk's side costs about that much again in pixels per pass on each side.
+_MARGIN_FRACTION = 32
+# Passes per exchange: until stable at most this many, since a stop is seen only at an exchange's
+# end; for a fixed count at least this many, since every exchange reads and writes every chunk.
+_EXCHANGE_PASSES = 64
+
+
+def rounds_per_exchange(thinnest, tables_per_round, until_stable):
+    """How many rounds each exchange of margins runs, on chunks whose thinnest side is `thinnest`.
+
+    Until stable, about 1/32 of that side in passes but at most 64, so margins
+    cost a few per cent and a stop is seen soon after it happens. For a fixed
+    count, 64 passes, or 1/32 of the side if that is more, but never more than
+    the side: a margin can be no wider than the chunk that lends it. Whole
+    rounds of `tables_per_round` passes, at least one.
+    """
+    share = thinnest // _MARGIN_FRACTION
+    if until_stable:
+        passes = min(_EXCHANGE_PASSES, max(1, share))
+    else:
+        passes = min(thinnest, max(_EXCHANGE_PASSES, share))
+    return rounds_of_passes(passes, tables_per_round)
+
+
+def rounds_of_passes(passes, tables_per_round):
+    """The whole rounds that `passes` passes per exchange hold, at least one."""
+    return max(1, passes // tables_per_round)
 
 
 def digest(chunk):

@@ -7,7 +7,6 @@ import tempfile
 
 import numpy as np
 
-from ..chunked.plan import MARGIN_FRACTION, MAX_STABLE_PASSES
 from ..chunked.reader import ChunkError, grid, read_chunk, selection
 from ..core.apply import CycleError
 from ..core.arguments import logical_tables
@@ -163,13 +162,9 @@ def _compute(source, lut, tables, iterations, level, stores, compute, progress, 
             source, tables, iterations, stores.new, lambda *tasks: compute(tasks), error, cycle_message
         )
 
-    # Rounds per read of the store: as many as the chunks are wide, but no more than 64 passes or
-    # 1/32 of a chunk's side, so margins cost a few per cent and a stop is seen soon after it happens.
-    thinnest = min(source.chunks[-2:])
-    each = max(1, min(thinnest, max(MAX_STABLE_PASSES, thinnest // MARGIN_FRACTION)) // len(tables))
-
     def exchange(tasks, first, rounds):
-        left = None if iterations is None else -(-(iterations - first + 1) // each)
+        # Every exchange but the last of a fixed count runs as many rounds as this one.
+        left = None if iterations is None else -(-(iterations - first + 1) // rounds)
         progress.exchange(first, rounds, left)
         return compute(tasks)
 
@@ -181,7 +176,6 @@ def _compute(source, lut, tables, iterations, level, stores, compute, progress, 
             iterations,
             compute=exchange,
             level=level,
-            rounds_per_exchange=None if iterations is None else each,
         )
     except CycleError as cycle:
         raise error(cycle_message(cycle)) from None
