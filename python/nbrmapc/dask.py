@@ -28,6 +28,7 @@ import numpy as np
 from .chunked import plan
 from .chunked.framed import framed_passes
 from .core.arguments import as_table, check_iterations, check_pixel_dtype, logical_tables, switch
+from .core.frame import framed_array
 
 # The store-to-store functions lived here once; they are in nbrmapc.stores now, and still found here.
 from .stores import store_passes, store_until_stable  # noqa: F401
@@ -95,7 +96,10 @@ def _run_padded(block, pad, tables, border, margin, digests=0):
     """
     work = block if block.dtype == np.bool_ else np.not_equal(block, 0)
     if any(any(sides) for sides in pad):
-        work = np.pad(work, pad, constant_values=bool(border))
+        # In the block's own memory order, as the engine reads either without a copy.
+        framed, inside = framed_array(work.shape, pad, border, order="F" if work.flags.fnc else "C")
+        inside[...] = work
+        work = framed
     return framed_passes(work, pad, tables, border, margin, digests)
 
 

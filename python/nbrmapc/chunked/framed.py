@@ -6,6 +6,7 @@ NumPy only, so a store run does not import dask.array.
 
 import numpy as np
 
+from ..core.frame import restore_frame
 from ..core.fused import fused_rounds
 from ..core.lookup import lookup_prepared
 from .plan import digest
@@ -47,17 +48,12 @@ def framed_passes(work, pad, tables, border, margin, digests=0, keep_view=False)
 
 def _framed_lookups(work, pad, tables, border, margin, digests=0, keep_view=False):
     """`framed_passes` one plug-in call per table, for tables the engine does not take."""
-    (top, bottom), (left, right) = pad
     inner = (slice(margin, work.shape[0] - margin), slice(margin, work.shape[1] - margin))
     found = [digest(work[inner])] if digests else None
     for done, table in enumerate(tables, 1):
         work = lookup_prepared(work, table)
         if done < len(tables) or digests:
-            # Sets back only the outside's rows and columns, which a pass may have changed.
-            work[:top] = border
-            work[work.shape[0] - bottom :] = border
-            work[:, :left] = border
-            work[:, work.shape[1] - right :] = border
+            restore_frame(work, pad, border)
         if digests and done % digests == 0:
             found.append(digest(work[inner]))
     return (work[inner] if keep_view else np.ascontiguousarray(work[inner])), found

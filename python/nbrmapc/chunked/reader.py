@@ -8,6 +8,8 @@ import math
 
 import numpy as np
 
+from ..core.frame import framed_array
+
 
 class ChunkError(ValueError):
     """A chunk of the input that cannot be read: missing from a store without a fill value, or damaged."""
@@ -49,8 +51,8 @@ def read_chunk(source, index, chunks, margin, border, level):
         raise ChunkError(f"chunk {key} is missing, and the store has no fill value to read it as")
     lead = tuple(part.stop - part.start for part in region[:-2])
     height, width = (part.stop - part.start for part in region[-2:])
-    work = np.full((*lead, height + 2 * margin, width + 2 * margin), bool(border))
-    inside = work[..., margin : margin + height, margin : margin + width]
+    frame = [(0, 0)] * len(lead) + [(margin, margin)] * 2
+    work, inside = framed_array((*lead, height, width), frame, border)
     try:
         # Read whole and then copied in: zarr fills a strided `out` far more slowly. Zeros first,
         # so a chunk missing from a store without a fill value is never memory's old contents.
