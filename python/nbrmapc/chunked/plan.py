@@ -51,12 +51,12 @@ def until_stable(current, tables, exchange, limit=None):
     the digests of the chunk before them and after each.
 
     Returns the last image, the rounds that changed it and whether it is stable. Without a
-    limit, an image that returns to an earlier state raises `CycleError`.
+    limit, an image that returns to an earlier state raises `CycleError`, as `nbrmapc.apply` does.
     """
     seen, rounds, previous = {}, 0, None
     while limit is None or rounds < limit:
         following, found = exchange(current, rounds)
-        # The whole image's state after a round is the tuple of its chunks' digests.
+        # A task sees one chunk, so the state is the tuple of chunk digests; the engine hashes whole images.
         states = list(zip(*found))
         if previous is None:
             seen[states[0]] = 0
