@@ -300,7 +300,7 @@ def test_an_error_is_one_line_with_its_exit_code_and_leaves_the_output_alone(
 # stdin, so that a test can send a signal at exactly that stage.
 STOPPED_AT = """
 import sys
-from nbrmapc.cli import images, main
+from nbrmapc.cli import apply_command, images, main
 
 stage = sys.argv[1]
 
@@ -314,7 +314,7 @@ def wait_here(*args, **kwargs):
 if stage == "write":
     images.save_binary = wait_here
 else:
-    main.apply = wait_here
+    apply_command.apply = wait_here
 sys.exit(main.main(sys.argv[2:]))
 """
 
