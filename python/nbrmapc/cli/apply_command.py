@@ -44,7 +44,7 @@ def run_apply(args):
     stack = pixels.ndim == 3
     if stack and not store_out:
         _check_holds_stack(args, pixels.shape[2])
-    result, changing, stable = _compute(args, pixels, lut, numeric, iterations, stack)
+    result, changing, stable = _compute_whole(args, pixels, lut, numeric, iterations, stack)
     _summarise(args, lut, iterations, changing, stable)
     write(result)
     return 0
@@ -59,7 +59,7 @@ def _summarise(args, lut, iterations, changing, stable):
         print(f"stable after {changing} {step_word(len(logical_tables(lut)), changing)}")
 
 
-def _compute(args, pixels, lut, numeric, iterations, stack):
+def _compute_whole(args, pixels, lut, numeric, iterations, stack):
     """The result in memory, the rounds that changed it (None: not known) and whether it became stable."""
     if numeric:
         return lookup(pixels, lut, planes=stack), None, False

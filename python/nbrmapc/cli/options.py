@@ -29,7 +29,7 @@ def _threshold(text):
     return value
 
 
-def _passes(text):
+def _round_count(text):
     try:
         value = int(text)
     except ValueError:
@@ -79,7 +79,7 @@ def _add_apply(commands):
     passes.add_argument(
         "--iterations",
         metavar="N",
-        type=_passes,
+        type=_round_count,
         default=1,
         help="passes to make (default 1); for a sequence such as thin, rounds of all its tables",
     )

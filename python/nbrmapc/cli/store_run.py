@@ -108,10 +108,10 @@ def run(args, lut, numeric):
         # dask's threads, queues and pool, and the progress bar's lock, run here: a signal is
         # acted on between tasks, never inside them.
         with signals_deferred() as stop:
-            progress = Progress(args.quiet, _chunk_count(source))
+            progress = Progress(args.quiet, math.prod(grid(source)))
             try:
                 with scheduler(address, progress, stop) as compute:
-                    found = _compute(source, lut, tables, iterations, level, outputs, compute, progress)
+                    found = _run_on_chunks(source, lut, tables, iterations, level, outputs, compute, progress)
             finally:
                 progress.close()
         with signals_held():
@@ -124,10 +124,6 @@ def run(args, lut, numeric):
         with signals_held():
             _remove(temporary)
     return found
-
-
-def _chunk_count(source):
-    return math.prod(grid(source))
 
 
 def _cannot_write(shown, failure):
@@ -144,7 +140,7 @@ def _temporary_folder(target, shown):
         raise CommandError(_cannot_write(shown, failure)) from None
 
 
-def _compute(source, lut, tables, iterations, level, outputs, compute, progress):
+def _run_on_chunks(source, lut, tables, iterations, level, outputs, compute, progress):
     """Runs the passes into new stores of `outputs`; returns the rounds that changed the image
     (None: not known) and whether it became stable."""
     # The faces over the chunks need dask, which only a store run imports.
