@@ -116,6 +116,12 @@ def test_no_module_takes_a_private_name_from_another_layer():
     assert crossings == []
 
 
+def test_the_development_page_draws_every_layer():
+    page = (SOURCE.parents[1] / "docs" / "development.rst").read_text()
+    layers = sorted(path.parent.name for path in SOURCE.glob("*/__init__.py"))
+    assert layers and [name for name in layers if f"`python/nbrmapc/{name}/`" not in page] == []
+
+
 def test_the_importable_package_holds_every_python_file_of_the_source_and_no_other():
     built = pathlib.Path(nbrmapc.__file__).resolve().parent
     if built == SOURCE.resolve():

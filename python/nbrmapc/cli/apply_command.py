@@ -1,4 +1,4 @@
-"""``nbrmapc apply``: store to store chunk by chunk, or else one image read whole, computed and written whole.
+"""``nbrmapc apply``: store to store chunk by chunk, or else one image read, computed and written whole.
 
 Pillow, dask and zarr are imported only by the functions that use them, so a
 run imports what it needs and ``nbrmapc tables`` none of them.

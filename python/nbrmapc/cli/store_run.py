@@ -1,4 +1,5 @@
-"""``nbrmapc apply`` from one Zarr store to another, chunk by chunk, on dask."""
+"""``nbrmapc apply`` with Zarr stores: from one to another chunk by chunk on dask, or one read or
+written whole beside a picture or .npy file."""
 
 import math
 import os
@@ -15,7 +16,7 @@ from .scheduler import Progress, scheduler
 from .signals import signals_deferred, signals_held
 from .store_paths import check_paths, is_store, remove_stale_temporaries
 
-__all__ = ["is_store", "read_whole", "run", "write_whole"]
+__all__ = ["read_whole", "run", "write_whole"]
 
 
 def _temporary_store_class():
