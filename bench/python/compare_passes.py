@@ -36,7 +36,7 @@ def text_page():
 
 def lookup_loop_until_stable(image, name):
     """Lookups pass after pass with a comparison after every round: what apply did before the engine."""
-    tables = [nbrmapc.table(t) if isinstance(t, str) else t for t in nbrmapc._tables.sequence(name)]
+    tables = [nbrmapc.table(t) if isinstance(t, str) else t for t in nbrmapc.sequence(name)]
     current, rounds = image, 0
     while True:
         following = current

@@ -5,7 +5,7 @@ import argparse
 from docutils import nodes
 from docutils.parsers.rst import Directive
 
-from nbrmapc import _cli
+from nbrmapc.cli.options import argument_parser
 
 
 def _subcommands(parser):
@@ -21,7 +21,7 @@ class CliReference(Directive):
     has_content = False
 
     def run(self):
-        parser = _cli._parser()
+        parser = argument_parser()
         formatted = [("nbrmapc", parser)] + [
             (f"nbrmapc {name}", sub) for name, sub in _subcommands(parser).items()
         ]

@@ -13,14 +13,14 @@ host's loader and hands back the array the host created for the result:
 - `call` is the raw host call, and `ModuleError` the plug-in's errors.
 """
 
-from ._apply import CycleError, apply
-from ._counts import euler_number
 from ._host import HostError, HostMemoryError, ModuleError, PluginLoadError
-from ._lookup import call, lookup
-from ._make_lut import make_lut
-from ._neighbourhoods import neighbourhoods
-from ._plugin import plugin_path
-from ._tables import sequence, table, tables
+from .core.apply import CycleError, apply
+from .core.lookup import call, lookup
+from .core.neighbourhoods import neighbourhoods
+from .core.plugin import plugin_path
+from .luts.counts import euler_number
+from .luts.make_lut import make_lut
+from .luts.named import sequence, table, tables
 
 __version__ = "0.1.0"
 

@@ -25,10 +25,13 @@ import dask
 import dask.array as da
 import numpy as np
 
-from ._apply import _check_iterations, _logical_tables
-from ._chunk_passes import _MARGIN_FRACTION, _MAX_STABLE_PASSES, _framed_passes, _until_stable
-from ._lookup import _as_table
-from ._switches import switch
+from .chunked import plan
+from .chunked.framed import framed_passes
+from .core.arguments import as_table, check_iterations, check_pixel_dtype, logical_tables, switch
+from .core.frame import framed_array
+
+# The store-to-store functions lived here once; they are in nbrmapc.stores now, and still found here.
+from .stores import store_passes, store_until_stable  # noqa: F401
 
 __all__ = ["apply", "lookup"]
 
@@ -38,8 +41,7 @@ def _as_image(array):
     array = array if isinstance(array, da.Array) else da.asarray(array)
     if array.ndim != 2:
         raise ValueError(f"chunked images must have 2 axes (rows, columns), not {array.ndim}")
-    if array.dtype != np.bool_ and array.dtype.kind not in "iufc":
-        raise TypeError(f"image has dtype {array.dtype}; use bool or a numeric dtype (non-zero counts as set)")
+    check_pixel_dtype(array.dtype)
     return array
 
 
@@ -94,8 +96,11 @@ def _run_padded(block, pad, tables, border, margin, digests=0):
     """
     work = block if block.dtype == np.bool_ else np.not_equal(block, 0)
     if any(any(sides) for sides in pad):
-        work = np.pad(work, pad, constant_values=bool(border))
-    return _framed_passes(work, pad, tables, border, margin, digests)
+        # In the block's own memory order, as the engine reads either without a copy.
+        framed, inside = framed_array(work.shape, pad, border, order="F" if work.flags.fnc else "C")
+        inside[...] = work
+        work = framed
+    return framed_passes(work, pad, tables, border, margin, digests)
 
 
 def _overlapped(image, margin):
@@ -115,7 +120,7 @@ def _passes(image, tables, border, dtype):
     return overlapped.map_blocks(run, chunks=chunks, dtype=dtype, meta=np.empty((0, 0), dtype=dtype))
 
 
-def _stable_rounds(image, tables, border, rounds):
+def _rounds_with_digests(image, tables, border, rounds):
     """`rounds` rounds of `tables` in one exchange: the image after them, and one digest task per chunk."""
     margin = rounds * len(tables)
     overlapped, chunks = _overlapped(image, margin)
@@ -131,15 +136,9 @@ def _stable_rounds(image, tables, border, rounds):
     return result, found
 
 
-def _stable_passes(chunks, passes_per_round=1):
-    """How many passes `apply` with ``iterations=None`` runs per exchange of margins on these chunks.
-
-    Whole rounds, about 1/32 of the thinnest chunk (so margins cost a few per
-    cent), at most 64 passes, at least one round.
-    """
-    thinnest = min(min(sizes) for sizes in chunks if sizes) if chunks else 1
-    passes = min(_MAX_STABLE_PASSES, max(1, thinnest // _MARGIN_FRACTION))
-    return max(1, passes // passes_per_round) * passes_per_round
+def _thinnest(chunks):
+    """The thinnest chunk of a dask array's, along any axis."""
+    return min(min(sizes) for sizes in chunks if sizes) if chunks else 1
 
 
 def lookup(array, lut, *, border=False):
@@ -176,7 +175,7 @@ def lookup(array, lut, *, border=False):
     """
     border = switch(border, "border")
     image = _as_image(array)
-    table = _as_table(lut)
+    table = as_table(lut)
     result = _passes(image, [table], border, table.dtype)
     return result.rechunk(image.chunks)
 
@@ -253,31 +252,27 @@ def apply(array, lut, iterations=1, *, border=False, passes_per_exchange=None, k
     (False, 4)
     """
     border = switch(border, "border")
-    tables = _logical_tables(lut)
+    tables = logical_tables(lut)
     image = _as_image(array)
     if passes_per_exchange is not None:
-        _check_iterations(passes_per_exchange)
+        check_iterations(passes_per_exchange)
         if passes_per_exchange < 1:
             raise ValueError(f"passes_per_exchange must be at least 1, got {passes_per_exchange}")
     if iterations is None:
         if math.prod(image.shape) == 0:
             return image.astype(bool), 0
-        rounds_each = max(1, (passes_per_exchange or _stable_passes(image.chunks, len(tables))) // len(tables))
+        if passes_per_exchange is None:
+            each = plan.rounds_per_exchange(_thinnest(image.chunks), len(tables), until_stable=True)
+        else:
+            each = plan.rounds_of_passes(passes_per_exchange, len(tables))
         keep = keep or _persist
-        result, rounds, _ = _until_stable(
-            image.astype(bool), tables, lambda current, _: keep(*_stable_rounds(current, tables, border, rounds_each))
-        )
+
+        def exchange(current, done):
+            return keep(*_rounds_with_digests(current, tables, border, each))
+
+        result, rounds, _ = plan.until_stable(image.astype(bool), tables, exchange)
         return result.rechunk(image.chunks), rounds
-    _check_iterations(iterations)
+    check_iterations(iterations)
     if iterations == 0 or math.prod(image.shape) == 0:
         return image.astype(bool)
     return _fixed(image, tables, iterations, border, passes_per_exchange).rechunk(image.chunks)
-
-
-def __getattr__(name):
-    # The store-to-store functions lived here once; they are in nbrmapc.stores now.
-    if name in ("store_passes", "store_until_stable"):
-        from . import stores
-
-        return getattr(stores, name)
-    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")

@@ -21,79 +21,13 @@ import uuid
 import dask
 import numpy as np
 
-from ._apply import _check_iterations, _logical_tables
-from ._chunk_passes import _MARGIN_FRACTION, _MAX_STABLE_PASSES, _framed_passes, _until_stable
-from ._fused import fused_rounds
-from ._lookup import _as_table
-from ._switches import switch
+from .chunked import plan
+from .chunked.framed import framed_passes
+from .chunked.reader import ChunkError, grid, read_chunk, selection
+from .core.arguments import as_table, check_iterations, logical_tables, switch
+from .core.fused import fused_rounds
 
 __all__ = ["ChunkError", "store_passes", "store_rounds", "store_until_stable"]
-
-
-class ChunkError(ValueError):
-    """A chunk of the input that cannot be read: missing from a store without a fill value, or damaged."""
-
-
-def _grid(array):
-    """The number of chunks along each axis."""
-    return tuple(math.ceil(size / chunk) if size else 0 for size, chunk in zip(array.shape, array.chunks))
-
-
-def _selection(array, index):
-    return tuple(
-        slice(at * chunk, min((at + 1) * chunk, size))
-        for at, chunk, size in zip(index, array.chunks, array.shape)
-    )
-
-
-def _chunk_key(array, index):
-    """The chunk's key in its store, as its file is named ('2.3', or '2/3' with nested keys)."""
-    separator = getattr(array, "_dimension_separator", None) or "."
-    return separator.join(map(str, index))
-
-
-def _read_chunk(source, index, chunks, margin, border, level):
-    """The chunk of `source` at `index` as bool, framed by `margin` pixels of the outside on its last two axes.
-
-    `chunks` is the grid the tasks share (the target's); a chunk missing from a
-    store without a fill value, or one that cannot be decoded, raises
-    `ChunkError` naming its key rather than giving pixels that depend on memory.
-    """
-    selection = tuple(
-        slice(at * chunk, min((at + 1) * chunk, size)) for at, chunk, size in zip(index, chunks, source.shape)
-    )
-    key = _chunk_key(source, index)
-    stored = source._chunk_key(index) if hasattr(source, "_chunk_key") else key  # with the array's path
-    if source.fill_value is None and chunks == source.chunks and stored not in source.chunk_store:
-        raise ChunkError(f"chunk {key} is missing, and the store has no fill value to read it as")
-    lead = tuple(part.stop - part.start for part in selection[:-2])
-    height, width = (part.stop - part.start for part in selection[-2:])
-    work = np.full((*lead, height + 2 * margin, width + 2 * margin), bool(border))
-    inside = work[..., margin : margin + height, margin : margin + width]
-    try:
-        # Read whole and then copied in: zarr fills a strided `out` far more slowly. Zeros first,
-        # so a chunk missing from a store without a fill value is never memory's old contents.
-        block = np.zeros(inside.shape, dtype=source.dtype)
-        source.get_basic_selection(selection, out=block)
-    except MemoryError:
-        raise
-    except Exception as failure:  # each codec fails in its own way (blosc: RuntimeError, zlib: zlib.error)
-        raise ChunkError(
-            f"chunk {key} is damaged ({_reason(failure)}): remove it or write it again"
-        ) from None
-    if source.dtype == np.bool_:
-        inside[...] = block
-    elif level is None:
-        np.not_equal(block, 0, out=inside)
-    else:
-        np.greater_equal(block, level, out=inside)
-    return work
-
-
-def _reason(failure):
-    if isinstance(failure, OSError) and failure.strerror:
-        return failure.strerror.lower()
-    return "its file cannot be decoded: corrupt, truncated or empty"
 
 
 def _bands(work, margin):
@@ -145,14 +79,14 @@ def _passes_with_changes(work, pad, tables, border, margin, per_round):
 
 
 def _run_chunk(target, index, work, tables, border, margin, offsets, bands, digests, changes=False):
-    """Frames the chunk read by `_read_chunk` with its neighbours' bands, runs the passes and writes it.
+    """Frames the chunk read by `read_chunk` with its neighbours' bands, runs the passes and writes it.
 
     Returns, with `digests` (tables per round), the chunk's digests before and after each round,
     or with `changes` counts of its changes instead, which tell a stop but not a cycle.
     """
     _fill_margin(work, margin, dict(zip(offsets, bands)))
-    selection = _selection(target, index)
-    rows, cols = selection[-2:]
+    part = selection(target, index)
+    rows, cols = part[-2:]
     # The frame's rows and columns that lie outside the image.
     pad = [
         (max(0, margin - rows.start), max(0, rows.stop + margin - target.shape[-2])),
@@ -162,11 +96,11 @@ def _run_chunk(target, index, work, tables, border, margin, offsets, bands, dige
     def passes(image):
         if changes:
             return _passes_with_changes(image, pad, tables, border, margin, digests)
-        return _framed_passes(image, pad, tables, border, margin, digests, keep_view=True)
+        return framed_passes(image, pad, tables, border, margin, digests, keep_view=True)
 
     if work.ndim == 2:
         chunk, found = passes(work)
-        target[selection] = np.ascontiguousarray(chunk)  # zarr copies a strided chunk more slowly
+        target[part] = np.ascontiguousarray(chunk)  # zarr copies a strided chunk more slowly
         return found
     lead = work.shape[:-2]
     chunk = np.empty((*lead, rows.stop - rows.start, cols.stop - cols.start), dtype=tables[-1].dtype)
@@ -174,13 +108,13 @@ def _run_chunk(target, index, work, tables, border, margin, offsets, bands, dige
     for image in np.ndindex(*lead):
         chunk[image], found = passes(work[image])
         per_image.append(found)
-    target[selection] = chunk
+    target[part] = chunk
     # The stack's state after a round is the states of all its images after it.
     return list(zip(*per_image)) if digests else None
 
 
 def _copy_chunk(target, index, work):
-    target[_selection(target, index)] = work
+    target[selection(target, index)] = work
 
 
 def store_passes(
@@ -225,13 +159,13 @@ def store_passes(
             f"source and target must be arrays of one shape and 2 axes or more, not {source.shape} and {target.shape}"
         )
     if lookup:
-        tables = [_as_table(lut)]
+        tables = [as_table(lut)]
     else:
-        _check_iterations(iterations)
-        tables = _logical_tables(lut) * iterations
+        check_iterations(iterations)
+        tables = logical_tables(lut) * iterations
     margin = len(tables)
-    grid = _grid(target)
-    if any(chunk < margin for chunk, count in zip(target.chunks[-2:], grid[-2:]) if count > 1):
+    counts = grid(target)
+    if any(chunk < margin for chunk, count in zip(target.chunks[-2:], counts[-2:]) if count > 1):
         raise ValueError(
             f"chunks of {target.chunks[-2]} by {target.chunks[-1]} are thinner than the {margin} passes' margin; "
             "run fewer passes at a time or use chunks at least that wide"
@@ -249,10 +183,10 @@ def _graph(source, target, tables, border, margin, chunks, level, per_round, cha
 
     token = uuid.uuid4().hex
     read, cut, run = f"read-chunk-{token}", f"chunk-bands-{token}", f"run-chunk-{token}"
-    indices = list(np.ndindex(*_grid(target)))
+    indices = list(np.ndindex(*grid(target)))
     graph = {}
     for index in indices:
-        graph[(read, *index)] = (_read_chunk, source, index, chunks, margin, border, level)
+        graph[(read, *index)] = (read_chunk, source, index, chunks, margin, border, level)
         if not margin:
             graph[(run, *index)] = (_copy_chunk, target, index, (read, *index))
             continue
@@ -284,12 +218,6 @@ def _graph(source, target, tables, border, margin, chunks, level, per_round, cha
     return [Delayed((run, *index), layers, layer=run) for index in indices]
 
 
-def _stable_rounds(chunks, tables_per_round):
-    """Rounds per exchange until stable: about 1/32 of the thinnest chunk side in passes, at most 64."""
-    passes = min(_MAX_STABLE_PASSES, max(1, min(chunks) // _MARGIN_FRACTION))
-    return max(1, passes // tables_per_round)
-
-
 def store_rounds(
     source,
     new_store,
@@ -317,8 +245,9 @@ def store_rounds(
     rounds_per_exchange : int, optional
         Rounds each chunk runs per read; every chunk but the last along each
         of the last two axes must be at least that many passes wide. Default:
-        for a number, as many as the chunks are wide; for None, about 1/32
-        of the thinnest chunk side in passes.
+        for a number, 64 passes' worth, or 1/32 of the thinnest chunk side if
+        that is more, but no more than that side; for None, about 1/32 of
+        that side in passes, at most 64.
     compute : callable, optional
         ``compute(tasks, first_round, rounds)`` runs one exchange's tasks and
         returns their results; default `dask.compute`.
@@ -335,19 +264,14 @@ def store_rounds(
         With None, if the image cycles without ever becoming stable.
     """
     border = switch(border, "border")
-    tables = _logical_tables(lut)
+    tables = logical_tables(lut)
     if iterations is not None:
-        _check_iterations(iterations)
+        check_iterations(iterations)
     compute = compute or (lambda tasks, first, rounds: dask.compute(*tasks))
-    thinnest = min(source.chunks[-2:])
-    if rounds_per_exchange is None:
-        each = (
-            max(1, thinnest // len(tables))
-            if iterations is not None
-            else _stable_rounds(source.chunks[-2:], len(tables))
-        )
-    else:
-        each = rounds_per_exchange
+    each = rounds_per_exchange
+    if each is None:
+        thinnest = min(source.chunks[-2:])
+        each = plan.rounds_per_exchange(thinnest, len(tables), until_stable=iterations is None)
     if math.prod(source.shape) == 0 or iterations == 0:
         return source, 0, iterations != 0
     if iterations == 1:
@@ -373,7 +297,7 @@ def store_rounds(
         return target, list(compute(tasks, done + 1, rounds))
 
     # Only the source may be numeric; every store after it is bool.
-    return _until_stable(source, tables, exchange, iterations)
+    return plan.until_stable(source, tables, exchange, iterations)
 
 
 def store_until_stable(source, new_store, lut, *, border=False, passes_per_exchange=None, compute=None):
@@ -383,8 +307,10 @@ def store_until_stable(source, new_store, lut, *, border=False, passes_per_excha
     `source` for an empty image) and the rounds that changed it; see `store_rounds`.
     """
     border = switch(border, "border")
-    per_round = len(_logical_tables(lut))
-    rounds_each = None if passes_per_exchange is None else max(1, passes_per_exchange // per_round)
+    per_round = len(logical_tables(lut))
+    rounds_each = None
+    if passes_per_exchange is not None:
+        rounds_each = plan.rounds_of_passes(passes_per_exchange, per_round)
     run = None if compute is None else (lambda tasks, first, rounds: compute(*tasks))
     result, rounds, _ = store_rounds(
         source, new_store, lut, None, border=border, rounds_per_exchange=rounds_each, compute=run

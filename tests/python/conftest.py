@@ -5,7 +5,8 @@ import os
 import numpy as np
 import pytest
 
-from nbrmapc import _host, _plugin
+import nbrmapc.core.plugin
+from nbrmapc import _host
 
 
 @pytest.fixture
@@ -24,7 +25,7 @@ def _test_plugin(variable):
 def address_probe(monkeypatch):
     """Makes the package call the address probe instead of the module, for this test."""
     probe = _test_plugin("NBRMAPC_ADDRESS_PROBE")
-    monkeypatch.setattr(_plugin, "_loaded", probe)
+    monkeypatch.setattr(nbrmapc.core.plugin, "_loaded", probe)
     return probe
 
 

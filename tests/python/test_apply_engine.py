@@ -5,8 +5,8 @@ import pytest
 
 import nbrmapc
 from nbrmapc import _host
-from nbrmapc._fused import fused_rounds
-from nbrmapc._tables import sequence
+from nbrmapc.core.fused import fused_rounds
+from nbrmapc.luts.named import sequence
 
 
 def chained(image, tables, iterations, border, planes):

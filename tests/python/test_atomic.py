@@ -4,7 +4,7 @@ import os
 
 import pytest
 
-from nbrmapc._atomic import write_atomically
+from nbrmapc.cli.atomic import write_atomically
 
 
 class Interrupted(Exception):

@@ -10,7 +10,8 @@ import numpy as np
 import pytest
 
 import nbrmapc
-from nbrmapc import _host, _plugin
+import nbrmapc.core.plugin
+from nbrmapc import _host
 from oracle import lookup_oracle
 
 LUT = np.arange(16, dtype=np.uint8)
@@ -92,7 +93,7 @@ def test_an_input_dtype_without_host_class_is_a_type_error_naming_the_input(posi
 
 
 def test_the_extension_refuses_arrays_it_would_have_to_copy():
-    plugin = _plugin.plugin()
+    plugin = nbrmapc.core.plugin.plugin()
     with pytest.raises(ValueError, match="^input 0 must be Fortran-contiguous and aligned"):
         plugin.call(1, [np.zeros((3, 4), dtype=bool), LUT])
     with pytest.raises(TypeError, match="^input 1 is a list, not a NumPy array$"):
@@ -145,7 +146,7 @@ def test_a_missing_plugin_file_is_a_load_error_naming_the_file(tmp_path):
 def test_the_environment_variable_chooses_the_plugin(monkeypatch, tmp_path):
     missing = str(tmp_path / "libelsewhere.so")
     monkeypatch.setenv("NBRMAPC_PLUGIN", missing)
-    monkeypatch.setattr(_plugin, "_loaded", None)
+    monkeypatch.setattr(nbrmapc.core.plugin, "_loaded", None)
     assert nbrmapc.plugin_path() == missing
     with pytest.raises(nbrmapc.PluginLoadError, match=missing):
         nbrmapc.lookup(np.zeros((2, 2), dtype=bool), LUT)

@@ -300,7 +300,7 @@ def test_an_error_is_one_line_with_its_exit_code_and_leaves_the_output_alone(
 # stdin, so that a test can send a signal at exactly that stage.
 STOPPED_AT = """
 import sys
-from nbrmapc import _cli, _images
+from nbrmapc.cli import apply_command, images, main
 
 stage = sys.argv[1]
 
@@ -312,10 +312,10 @@ def wait_here(*args, **kwargs):
     sys.stdin.read()
 
 if stage == "write":
-    _images.save_binary = wait_here
+    images.save_binary = wait_here
 else:
-    _cli.apply = wait_here
-sys.exit(_cli.main(sys.argv[2:]))
+    apply_command.apply = wait_here
+sys.exit(main.main(sys.argv[2:]))
 """
 
 

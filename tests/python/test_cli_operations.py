@@ -8,7 +8,7 @@ from PIL import Image
 
 import nbrmapc
 import samples
-from nbrmapc import _images
+from nbrmapc.cli import images
 from command_line import run
 
 
@@ -40,11 +40,11 @@ def test_the_numpy_otsu_equals_scikit_images_when_that_is_missing(monkeypatch, n
     grey = sample_grey(name) * scale if scale != 1 else sample_grey(name)
     expected = filters.threshold_otsu(grey)
     monkeypatch.setitem(sys.modules, "skimage.filters", None)
-    assert _images.otsu_threshold(grey) == pytest.approx(expected)
+    assert images.otsu_threshold(grey) == pytest.approx(expected)
 
 
 def test_otsu_of_a_flat_picture_sets_nothing():
-    assert not (_images.binarise(Image.new("L", (5, 4), 77), "otsu")).any()
+    assert not (images.binarise(Image.new("L", (5, 4), 77), "otsu")).any()
 
 
 def test_a_transparent_picture_is_laid_on_white_before_it_is_binarised(tmp_path):

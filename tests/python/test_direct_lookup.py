@@ -4,8 +4,8 @@ import numpy as np
 import pytest
 
 from nbrmapc import _host
-from nbrmapc._lookup import _TRANSPOSED_16, _TRANSPOSED_512
-from nbrmapc._plugin import plugin
+from nbrmapc.core.lookup import _TRANSPOSED_16, _TRANSPOSED_512
+from nbrmapc.core.plugin import plugin
 from oracle import lookup_oracle
 
 

@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from nbrmapc._images import binarise, image_format, read_binary, save_binary
+from nbrmapc.cli.images import binarise, image_format, read_binary, save_binary
 
 LEVELS = np.array([[0.0, 0.2, 0.49, 0.5, 0.51, 0.8, 1.0]])
 

@@ -15,6 +15,7 @@ from PIL import Image
 import nbrmapc
 
 EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples" / "images"
+PACKAGE_SOURCE = pathlib.Path(__file__).resolve().parents[2] / "python" / "nbrmapc"
 
 
 def build_setting(name):
@@ -234,6 +235,12 @@ def test_the_installed_package_imports_from_its_folder_and_holds_no_build_path(i
         dynamic = checked("readelf", "--dynamic", library).stdout
         search_paths = re.findall(r"\((?:RUNPATH|RPATH)\).*\[(.*)\]", dynamic)
         assert search_paths == ["$ORIGIN"] and build not in dynamic, library
+
+
+def test_the_installed_package_holds_every_python_file_of_every_layer(installed):
+    package = installed.site / "nbrmapc"
+    source_files = {path.relative_to(PACKAGE_SOURCE) for path in PACKAGE_SOURCE.rglob("*.py")}
+    assert {path.relative_to(package) for path in package.rglob("*.py")} == source_files
 
 
 def test_a_library_of_our_own_installed_package_is_no_undeclared_dependency(unpacked):

@@ -5,7 +5,7 @@ import re
 import numpy as np
 import pytest
 
-from nbrmapc._lut_files import read_lut
+from nbrmapc.luts.files import read_lut
 
 
 @pytest.mark.parametrize(

@@ -10,9 +10,10 @@ import pytest
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
 
-# Run inside each venv: a lookup, an apply, an Euler number, each with a result known by hand.
+# Run inside each venv: a lookup, an apply, an Euler number, each with a result known by hand, and
+# the chunked faces, whose layer nothing else imports.
 PROBE = """
-import numpy as np, nbrmapc
+import numpy as np, nbrmapc, nbrmapc.dask, nbrmapc.stores
 square = np.zeros((5, 5), bool); square[1:4, 1:4] = True
 ring = square.copy(); ring[2, 2] = False
 assert nbrmapc.lookup(square, "erode").nonzero() == (np.array([2]), np.array([2]))

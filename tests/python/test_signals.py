@@ -6,8 +6,8 @@ import threading
 
 import pytest
 
-from nbrmapc._signals import Stopped, signals_deferred, signals_held, signals_unwind
-from nbrmapc._store_compute import Progress, _local_compute
+from nbrmapc.cli.signals import Stopped, signals_deferred, signals_held, signals_unwind
+from nbrmapc.cli.scheduler import Progress, _local_compute
 
 dask = pytest.importorskip("dask")
 

@@ -130,10 +130,27 @@ def test_store_rounds_follow_a_glider_from_chunk_to_chunk(chunks):
     assert (rounds, stable) == (made[-1] - 1, True)
 
 
+def test_a_fixed_count_reads_the_store_once_per_64_passes_as_the_command_line_does():
+    # Chunks of 100: 64 passes per read (1/32 of the side is less), never the whole chunk side,
+    # whose frame would be three times the chunk across. A glider changes the image every round.
+    image = np.zeros((130, 130), dtype=bool)
+    image[[1, 2, 3, 3, 3], [2, 3, 1, 2, 3]] = True
+    source, new_store = _stores(image, (100, 100))
+    exchanges = []
+
+    def compute(tasks, first, rounds):
+        exchanges.append((first, rounds))
+        return dask.compute(*tasks)
+
+    result, rounds, stable = stores.store_rounds(source, new_store, "life", 150, compute=compute)
+    np.testing.assert_array_equal(result[:], nbrmapc.apply(image, "life", 150))
+    assert exchanges == [(1, 64), (65, 64), (129, 22)] and (rounds, stable) == (150, False)
+
+
 def test_the_progress_bar_counts_chunks_before_any_exchange_names_its_rounds(monkeypatch):
     # A run of merged chunks (thinner than a round) reports chunks without ever starting an exchange.
     pytest.importorskip("tqdm")
-    from nbrmapc._store_compute import Progress
+    from nbrmapc.cli.scheduler import Progress
 
     monkeypatch.setattr("sys.stderr.isatty", lambda: True)
     progress = Progress(quiet=False, chunks=4)

@@ -5,7 +5,7 @@ import threading
 import numpy as np
 
 import nbrmapc
-from nbrmapc import _plugin
+import nbrmapc.core.plugin
 from oracle import lookup_oracle
 
 THREADS = 8
@@ -68,8 +68,8 @@ def test_concurrent_errors_reach_their_own_callers():
 
 
 def test_the_first_calls_from_many_threads_load_the_plugin_once(monkeypatch):
-    monkeypatch.setattr(_plugin, "_loaded", None)
-    loaded = run_in_threads(lambda k: _plugin.plugin())
+    monkeypatch.setattr(nbrmapc.core.plugin, "_loaded", None)
+    loaded = run_in_threads(lambda k: nbrmapc.core.plugin.plugin())
     assert all(plugin is loaded[0] for plugin in loaded)
 
 

@@ -4,6 +4,8 @@ import os
 import re
 import shutil
 
+from .errors import CommandError
+
 
 def _is_group(folder):
     return os.path.isfile(os.path.join(folder, ".zgroup"))
@@ -28,7 +30,7 @@ def _kind(path):
     return "a file"
 
 
-def check_paths(source, target, error):
+def check_paths(source, target):
     """The absolute paths of INPUT and OUTPUT, once sure that writing OUTPUT cannot harm INPUT.
 
     OUTPUT may not be INPUT under another name (a symbolic link), contain it
@@ -37,16 +39,16 @@ def check_paths(source, target, error):
     source_path, target_path = os.path.abspath(source), os.path.abspath(target)
     real_source, real_target = os.path.realpath(source_path), os.path.realpath(target_path)
     if real_source == real_target:
-        raise error("OUTPUT is INPUT; write the result to another store")
+        raise CommandError("OUTPUT is INPUT; write the result to another store")
     common = os.path.commonpath([real_source, real_target])
     if common == real_target:
-        raise error(f"OUTPUT {target!r} contains INPUT {source!r}, so writing it would lose the input")
+        raise CommandError(f"OUTPUT {target!r} contains INPUT {source!r}, so writing it would lose the input")
     if common == real_source:
-        raise error(f"OUTPUT {target!r} lies inside INPUT {source!r}; write the result beside it")
+        raise CommandError(f"OUTPUT {target!r} lies inside INPUT {source!r}; write the result beside it")
     if os.path.lexists(target_path):
         kind = _kind(target_path)
         if kind is not None:
-            raise error(
+            raise CommandError(
                 f"OUTPUT {target!r} is {kind}; only a Zarr array is replaced: remove it or name another OUTPUT"
             )
     return source_path, target_path

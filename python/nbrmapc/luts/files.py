@@ -2,9 +2,7 @@
 
 import numpy as np
 
-from . import _host
-
-_HOST_DTYPES = frozenset(np.dtype(name) for name in _host.HOST_DTYPES)
+from ..core.arguments import HOST_DTYPE_NAMES, has_host_class
 
 # What every zip file, and so every .npz archive, starts with.
 _ZIP_MAGIC = b"PK\x03\x04"
@@ -28,8 +26,8 @@ def _npy_table(path):
         table = np.load(path, allow_pickle=False)
     except ValueError as error:
         raise ValueError(f"{path!r} is not a .npy table: {error}") from None
-    if table.dtype.newbyteorder("=") not in _HOST_DTYPES:
-        raise ValueError(f"{path!r} holds a {table.dtype} table; use one of {', '.join(_host.HOST_DTYPES)}")
+    if not has_host_class(table.dtype):
+        raise ValueError(f"{path!r} holds a {table.dtype} table; use one of {HOST_DTYPE_NAMES}")
     return table
 
 

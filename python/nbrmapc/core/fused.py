@@ -4,8 +4,8 @@ import math
 
 import numpy as np
 
-from . import _host
-from ._lookup import _TRANSPOSED_INDEX
+from .. import _host
+from .neighbourhoods import TRANSPOSED_INDEX
 
 
 def _stack(pixels, planes):
@@ -44,7 +44,7 @@ def fused_rounds(
     )
     if transposed:
         pixels = pixels.T
-        tables = [table[_TRANSPOSED_INDEX[table.size]] for table in tables]
+        tables = [table[TRANSPOSED_INDEX[table.size]] for table in tables]
         if watch is not None:
             watch = (watch[2], watch[3], watch[0], watch[1])
     stack = _stack(pixels, planes)

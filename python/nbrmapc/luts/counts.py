@@ -2,7 +2,8 @@
 
 import numpy as np
 
-from ._lookup import _as_pixels, lookup_prepared
+from ..core.arguments import as_pixels
+from ..core.lookup import lookup_prepared
 
 
 def _quad_table(connectivity):
@@ -78,7 +79,7 @@ def euler_number(image, connectivity=8):
     table = _quad_table(connectivity)
     if np.ndim(image) > 2:
         raise ValueError(f"euler_number counts 2-d images, not images of {np.ndim(image)} axes")
-    pixels, transposed = _as_pixels(image)
+    pixels, transposed = as_pixels(image)
     if pixels.size == 0:
         return 0
     pixels = pixels.T if transposed else pixels

@@ -3,7 +3,7 @@
 import os
 import threading
 
-from . import _host
+from .. import _host
 
 #: Environment variable that names another plug-in file to load instead of the bundled one.
 PLUGIN_ENV = "NBRMAPC_PLUGIN"

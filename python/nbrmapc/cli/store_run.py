@@ -1,16 +1,22 @@
-"""``nbrmapc apply`` from one Zarr store to another, chunk by chunk, on dask."""
+"""``nbrmapc apply`` with Zarr stores: from one to another chunk by chunk on dask, or one read or
+written whole beside a picture or .npy file."""
 
+import math
 import os
 import shutil
 import tempfile
 
 import numpy as np
 
-from ._signals import signals_deferred, signals_held
-from ._store_compute import Progress, scheduler
-from ._store_paths import check_paths, is_store, remove_stale_temporaries
+from ..chunked.reader import ChunkError, grid, read_chunk, selection
+from ..core.apply import CycleError
+from ..core.arguments import logical_tables
+from .errors import CommandError, cycle_message
+from .scheduler import Progress, scheduler
+from .signals import signals_deferred, signals_held
+from .store_paths import check_paths, is_store, remove_stale_temporaries
 
-__all__ = ["is_store", "read_whole", "run", "write_whole"]
+__all__ = ["read_whole", "run", "write_whole"]
 
 
 def _temporary_store_class():
@@ -31,26 +37,28 @@ def _temporary_store_class():
     return TemporaryStore
 
 
-def _open_input(path, shown, error):
+def _open_input(path, shown):
     import zarr
 
     if not os.path.exists(path):
-        raise error(f"cannot read store {shown!r}: no such file or folder")
+        raise CommandError(f"cannot read store {shown!r}: no such file or folder")
     try:
         stored = zarr.open(path, mode="r")
     except Exception as failure:  # zarr's metadata errors share no base class but Exception
-        raise error(
+        raise CommandError(
             f"cannot read store {shown!r}: not a Zarr array or group ({_metadata_problem(failure)})"
         ) from None
     if not isinstance(stored, zarr.Array):
-        raise error(f"{shown!r} is a Zarr group; give the path of one array in it, such as {shown}/NAME")
+        raise CommandError(
+            f"{shown!r} is a Zarr group; give the path of one array in it, such as {shown}/NAME"
+        )
     if stored.ndim < 2 or not (stored.dtype == np.bool_ or stored.dtype.kind in "iuf"):
-        raise error(
+        raise CommandError(
             f"{shown!r} holds a {stored.ndim}-d {stored.dtype} array; a bool or numeric array of 2 axes or more "
             "(a stack of images in its last two) is needed"
         )
     if any(size < 0 for size in stored.shape) or any(chunk < 1 for chunk in stored.chunks):
-        raise error(
+        raise CommandError(
             f"cannot read store {shown!r}: its shape {stored.shape} and chunks {stored.chunks} "
             "must be whole numbers, the chunks at least 1"
         )
@@ -64,143 +72,114 @@ def _metadata_problem(failure):
     return str(failure) or name
 
 
-def _level(args, dtype, error):
+def _level(args, dtype):
     """The value from which a numeric store's pixel is set: --threshold times full scale, or any non-zero."""
     if args.threshold is None or dtype == np.bool_:
         return None
     if args.threshold == "otsu":
-        raise error("--threshold otsu is for pictures; give a fraction of full scale for a numeric store")
+        raise CommandError(
+            "--threshold otsu is for pictures; give a fraction of full scale for a numeric store"
+        )
     full = np.iinfo(dtype).max if dtype.kind in "iu" else 1.0
     return args.threshold * full
 
 
-def run(args, lut, numeric, error, cycle_message):
+def run(args, lut, numeric):
     """Apply `lut` to the store args.input and write args.output.
 
-    Returns the rounds that changed the image when it became stable (to report), else None.
+    Returns the rounds that changed the image (None: not known) and whether it became stable.
     """
-    from ._apply import _logical_tables
-
     if not (is_store(args.input) and is_store(args.output)):
-        raise error("a Zarr store is read into and written from another: name both INPUT and OUTPUT *.zarr")
+        raise CommandError(
+            "a Zarr store is read into and written from another: name both INPUT and OUTPUT *.zarr"
+        )
     for option, given in (("--invert", args.invert), ("--max-pixels", args.max_pixels is not None)):
         if given:
-            raise error(f"{option} is for pictures; a Zarr store holds its pixels as they are")
-    source_path, target = check_paths(args.input, args.output, error)
-    source = _open_input(source_path, args.input, error)
-    level = _level(args, source.dtype, error)
+            raise CommandError(f"{option} is for pictures; a Zarr store holds its pixels as they are")
+    source_path, target = check_paths(args.input, args.output)
+    source = _open_input(source_path, args.input)
+    level = _level(args, source.dtype)
     iterations = None if args.until_stable else args.iterations
     address = args.scheduler or os.environ.get("DASK_SCHEDULER_ADDRESS") or None
     remove_stale_temporaries(target)
-    temporary = _temporary_folder(target, args.output, error)
-    stores = _Stores(temporary, source)
+    temporary = _temporary_folder(target, args.output)
+    outputs = _Stores(temporary, source)
     try:
-        tables = None if numeric else _logical_tables(lut)
+        tables = None if numeric else logical_tables(lut)
         # dask's threads, queues and pool, and the progress bar's lock, run here: a signal is
         # acted on between tasks, never inside them.
         with signals_deferred() as stop:
-            progress = Progress(args.quiet, _chunk_count(source))
+            progress = Progress(args.quiet, math.prod(grid(source)))
             try:
-                with scheduler(address, progress, error, stop) as compute:
-                    rounds = _compute(
-                        source, lut, tables, iterations, level, stores, compute, progress, error,
-                        cycle_message,
-                    )
+                with scheduler(address, progress, stop) as compute:
+                    found = _run_on_chunks(source, lut, tables, iterations, level, outputs, compute, progress)
             finally:
                 progress.close()
         with signals_held():
-            _replace_store(stores.last, target, temporary)
+            _replace_store(outputs.last, target, temporary)
     except OSError as failure:
-        raise error(_cannot_write(args.output, failure)) from None
-    except _chunk_error() as failure:
-        raise error(f"cannot read store {args.input!r}: {failure}") from None
+        raise CommandError(_cannot_write(args.output, failure)) from None
+    except ChunkError as failure:
+        raise CommandError(f"cannot read store {args.input!r}: {failure}") from None
     finally:
         with signals_held():
             _remove(temporary)
-    return rounds
-
-
-def _chunk_error():
-    from .stores import ChunkError
-
-    return ChunkError
-
-
-def _chunk_count(source):
-    import math
-
-    from .stores import _grid
-
-    return math.prod(_grid(source))
+    return found
 
 
 def _cannot_write(shown, failure):
     return f"cannot write {shown!r}: {(failure.strerror or str(failure)).lower()}"
 
 
-def _temporary_folder(target, shown, error):
+def _temporary_folder(target, shown):
     """A new folder beside `target` that a later run can tell is this process's; fails naming `shown`."""
     try:
         return tempfile.mkdtemp(
             prefix=f".{os.path.basename(target)}.{os.getpid()}.", suffix=".part", dir=os.path.dirname(target)
         )
     except OSError as failure:
-        raise error(_cannot_write(shown, failure)) from None
+        raise CommandError(_cannot_write(shown, failure)) from None
 
 
-def _compute(source, lut, tables, iterations, level, stores, compute, progress, error, cycle_message):
-    """Runs the passes into new stores of `stores`; returns the rounds to report as stable, or None."""
-    from . import stores as store_module
-    from ._apply import CycleError
-    from ._chunk_passes import _MARGIN_FRACTION, _MAX_STABLE_PASSES
+def _run_on_chunks(source, lut, tables, iterations, level, outputs, compute, progress):
+    """Runs the passes into new stores of `outputs`; returns the rounds that changed the image
+    (None: not known) and whether it became stable."""
+    # The faces over the chunks need dask, which only a store run imports.
+    from ..stores import store_passes, store_rounds
 
     if tables is None:  # one pass of a numeric table
         progress.exchange(1, 1, 1)
-        compute(
-            store_module.store_passes(
-                source, stores.new(np.asarray(lut).dtype), lut, lookup=True, level=level
-            )
-        )
-        return None
+        compute(store_passes(source, outputs.new(np.asarray(lut).dtype), lut, lookup=True, level=level))
+        return None, False
     if min(source.chunks[-2:]) < len(tables):
         # A round needs a wider margin than a chunk has: chunks merged, as dask arrays.
         if source.ndim != 2:
-            raise error(
+            raise CommandError(
                 f"chunks of {source.chunks} are thinner than a round of {len(tables)} tables; use wider chunks"
             )
-        return _merged_chunks(
-            source, tables, iterations, stores.new, lambda *tasks: compute(tasks), error, cycle_message
-        )
-
-    # Rounds per read of the store: as many as the chunks are wide, but no more than 64 passes or
-    # 1/32 of a chunk's side, so margins cost a few per cent and a stop is seen soon after it happens.
-    thinnest = min(source.chunks[-2:])
-    each = max(1, min(thinnest, max(_MAX_STABLE_PASSES, thinnest // _MARGIN_FRACTION)) // len(tables))
+        return _merged_chunks(source, tables, iterations, outputs.new, lambda *tasks: compute(tasks))
 
     def exchange(tasks, first, rounds):
-        left = None if iterations is None else -(-(iterations - first + 1) // each)
+        # Every exchange but the last of a fixed count runs as many rounds as this one.
+        left = None if iterations is None else -(-(iterations - first + 1) // rounds)
         progress.exchange(first, rounds, left)
         return compute(tasks)
 
     try:
-        result, rounds, stable = store_module.store_rounds(
+        result, rounds, stable = store_rounds(
             source,
-            stores.new,
+            outputs.new,
             tables,
             iterations,
             compute=exchange,
             level=level,
-            rounds_per_exchange=None if iterations is None else each,
         )
     except CycleError as cycle:
-        raise error(cycle_message(cycle)) from None
+        raise CommandError(cycle_message(cycle)) from None
     if result is source:  # no rounds: the image as bool
         progress.exchange(1, 1, 1)
-        compute(store_module.store_passes(source, stores.new(), tables, 0, level=level))
-    # As on the image path: a stop is reported when a round before the last changed nothing.
-    if iterations is None or (stable and rounds + 1 < iterations):
-        return rounds
-    return None
+        compute(store_passes(source, outputs.new(), tables, 0, level=level))
+    return rounds, stable
 
 
 class _Stores:
@@ -236,17 +215,17 @@ class _Stores:
         return self.made[-1]
 
 
-def _merged_chunks(source, tables, iterations, new_store, compute, error, cycle_message):
+def _merged_chunks(source, tables, iterations, new_store, compute):
     """The passes on the store as a dask array, whose thin chunks are merged while they run."""
     import dask.array as da
 
-    from . import dask as chunked
-    from ._apply import CycleError
+    # Only this path needs dask.array, and with it the dask-array face.
+    from ..dask import apply
 
     image = da.from_zarr(source)
     if iterations is not None:
-        compute(chunked.apply(image, tables, iterations).to_zarr(new_store(), compute=False))
-        return None
+        compute(apply(image, tables, iterations).to_zarr(new_store(), compute=False))
+        return None, False
 
     def keep(following, found):
         target = new_store()
@@ -254,10 +233,10 @@ def _merged_chunks(source, tables, iterations, new_store, compute, error, cycle_
         return da.from_zarr(target), digests
 
     try:
-        _, rounds = chunked.apply(image, tables, None, keep=keep)
+        _, rounds = apply(image, tables, None, keep=keep)
     except CycleError as cycle:
-        raise error(cycle_message(cycle)) from None
-    return rounds
+        raise CommandError(cycle_message(cycle)) from None
+    return rounds, True
 
 
 def _replace_store(complete, target, temporary):
@@ -290,7 +269,7 @@ def _umask():
     return umask
 
 
-def read_whole(args, error):
+def read_whole(args):
     """The store args.input as one 2-d bool image in memory, for a picture or .npy OUTPUT.
 
     The picture's size check applies: more than --max-pixels (default
@@ -298,51 +277,49 @@ def read_whole(args, error):
     """
     from PIL import Image
 
-    from ._images import TooManyPixels
+    from .images import TooManyPixels
 
     if args.scheduler:
-        raise error("--scheduler runs store to store; name OUTPUT *.zarr too")
-    source = _open_input(os.path.abspath(args.input), args.input, error)
+        raise CommandError("--scheduler runs store to store; name OUTPUT *.zarr too")
+    source = _open_input(os.path.abspath(args.input), args.input)
     if source.ndim != 2:
-        raise error(
+        raise CommandError(
             f"{args.input!r} is a stack of {source.ndim - 2}-d images; a picture holds one, so write a store"
         )
     limit = Image.MAX_IMAGE_PIXELS if args.max_pixels is None else args.max_pixels
     pixels = source.shape[0] * source.shape[1]
     if limit is not None and pixels > limit:
-        raise error(
+        raise CommandError(
             f"{TooManyPixels(args.input, pixels, limit)}; pass --max-pixels {pixels} or more to read it"
         )
-    level = _level(args, source.dtype, error)
-    from .stores import ChunkError, _grid, _read_chunk, _selection
-
+    level = _level(args, source.dtype)
     image = np.zeros(source.shape, dtype=bool)
     try:
-        for index in np.ndindex(*_grid(source)):
-            block = _read_chunk(source, index, tuple(source.chunks), 0, False, level)
-            image[_selection(source, index)] = block
+        for index in np.ndindex(*grid(source)):
+            block = read_chunk(source, index, tuple(source.chunks), 0, False, level)
+            image[selection(source, index)] = block
     except ChunkError as failure:
-        raise error(f"cannot read store {args.input!r}: {failure}") from None
+        raise CommandError(f"cannot read store {args.input!r}: {failure}") from None
     return image
 
 
-def write_whole(args, result, error):
+def write_whole(args, result):
     """Writes the in-memory `result` to the store args.output, through a temporary store renamed into place."""
     import zarr
 
     if args.scheduler:
-        raise error("--scheduler runs store to store; name INPUT *.zarr too")
+        raise CommandError("--scheduler runs store to store; name INPUT *.zarr too")
     target = os.path.abspath(args.output)
-    check_paths(os.devnull, target, error)
+    check_paths(os.devnull, target)
     remove_stale_temporaries(target)
-    temporary = _temporary_folder(target, args.output, error)
+    temporary = _temporary_folder(target, args.output)
     try:
         complete = os.path.join(temporary, "0.zarr")
         zarr.open_array(complete, mode="w", shape=result.shape, dtype=result.dtype)[...] = result
         with signals_held():
             _replace_store(complete, target, temporary)
     except OSError as failure:
-        raise error(_cannot_write(args.output, failure)) from None
+        raise CommandError(_cannot_write(args.output, failure)) from None
     finally:
         with signals_held():
             _remove(temporary)

@@ -1,13 +1,23 @@
 """Repeated rounds of logical tables, a fixed number of times or until the image is stable."""
 
-import numbers
-
 import numpy as np
 
-from ._fused import fused_rounds
-from ._lookup import _as_pixels, _as_table, lookup_prepared
-from ._switches import switch
-from ._tables import sequence
+from .arguments import as_pixels, check_iterations, logical_tables, switch
+from .fused import fused_rounds
+
+
+_PLURALS = {"pass": "passes"}
+
+
+def _plural(unit):
+    return _PLURALS.get(unit, f"{unit}s")
+
+
+def step_word(table_count, count=1):
+    """What one step of a run is called, here and in every message about it: a pass of a single
+    table, a round of a sequence's tables; in the plural unless `count` is 1."""
+    unit = "pass" if table_count == 1 else "round"
+    return unit if count == 1 else _plural(unit)
 
 
 class CycleError(RuntimeError):
@@ -22,52 +32,10 @@ class CycleError(RuntimeError):
     """
 
     def __init__(self, first, period, unit="pass"):
-        plural = "passes" if unit == "pass" else f"{unit}s"
-        super().__init__(
-            f"the image never becomes stable: from {unit} {first} on it repeats every {period} {plural}"
-        )
+        repeats = f"from {unit} {first} on it repeats every {period} {_plural(unit)}"
+        super().__init__(f"the image never becomes stable: {repeats}")
         self.first = first
         self.period = period
-
-
-def _is_sequence(lut):
-    """A list or tuple of tables or names, rather than one table written as a list of entries."""
-    return isinstance(lut, (list, tuple)) and (
-        not lut or any(isinstance(item, (str, np.ndarray, list, tuple)) for item in lut)
-    )
-
-
-def _tables_of(lut):
-    """The tables a table, a name or a sequence of them stands for, in the order they run."""
-    if isinstance(lut, str):
-        return list(sequence(lut))
-    if _is_sequence(lut):
-        return [table for item in lut for table in _tables_of(item)]
-    return [_as_table(lut)]
-
-
-def _logical_tables(lut):
-    tables = _tables_of(lut)
-    if not tables:
-        raise ValueError("lut is an empty sequence; give at least one table")
-    for table in tables:
-        if table.dtype != np.bool_:
-            raise TypeError(
-                f"apply feeds each result back in, so lut must be a bool table, not {table.dtype}; "
-                "use lookup for one pass of a numeric table"
-            )
-        if table.size not in (16, 512):
-            lookup_prepared(np.zeros((1, 1), dtype=bool), table)  # the plug-in's own error for the length
-    return tables
-
-
-def _check_iterations(iterations):
-    if type(iterations) is int and iterations >= 0:  # the usual case, without the ABC test below
-        return
-    if isinstance(iterations, bool) or not isinstance(iterations, numbers.Integral):
-        raise TypeError(f"iterations must be an int or None, not {type(iterations).__name__}")
-    if iterations < 0:
-        raise ValueError(f"iterations must not be negative, got {iterations}")
 
 
 def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None):
@@ -156,10 +124,10 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
            [0, 0, 0, 0]])
     """
     border, planes = switch(border, "border"), switch(planes, "planes")
-    tables = _logical_tables(lut)
+    tables = logical_tables(lut)
     if iterations is not None:
-        _check_iterations(iterations)
-    pixels, transposed = _as_pixels(image)
+        check_iterations(iterations)
+    pixels, transposed = as_pixels(image)
     pixels = pixels.T if transposed else pixels
     if iterations == 0:
         return np.array(pixels, dtype=bool, order="K")
@@ -170,6 +138,5 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
     if not until_stable:
         return result
     if found["cycle"]:
-        unit = "pass" if len(tables) == 1 else "round"
-        raise CycleError(found["cycle_first"], found["cycle_period"], unit)
+        raise CycleError(found["cycle_first"], found["cycle_period"], step_word(len(tables)))
     return result, found["changing_rounds"]

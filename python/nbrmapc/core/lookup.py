@@ -1,101 +1,23 @@
 """The lookup on NumPy arrays, and the raw host call beneath it."""
 
-import contextlib
 import numbers
 
 import numpy as np
 
-from . import _host
-from ._frame import Frame, needs_frame
-from ._neighbourhoods import transposed_index
-from ._plugin import plugin
-from ._switches import switch
+from .. import _host
+from .arguments import as_pixels, as_table, host_dtype, noting_table_length, switch
+from .frame import Frame, needs_frame
+from .neighbourhoods import TRANSPOSED_INDEX
+from .plugin import plugin
 
-_HOST_DTYPES = frozenset(np.dtype(name) for name in _host.HOST_DTYPES)
-
-# By table length: the table that, applied to image.T, gives lookup(image, table).T.
-_TRANSPOSED_INDEX = {16: transposed_index(2), 512: transposed_index(3)}
-_TRANSPOSED_16, _TRANSPOSED_512 = _TRANSPOSED_INDEX[16], _TRANSPOSED_INDEX[512]
-
-
-def _host_dtype(dtype, what):
-    """The native dtype with a host class that holds the same values as `dtype`; TypeError if none."""
-    native = dtype.newbyteorder("=")
-    if native not in _HOST_DTYPES:
-        raise TypeError(
-            f"{what} has dtype {dtype}, which has no host class; use one of {', '.join(_host.HOST_DTYPES)}"
-        )
-    return native
-
-
-_LENGTH_IDENTIFIER = "raskit:nbrmap:invalidLUTLength"
-_LENGTH_NOTE = (
-    "a table has 16 entries (2-by-2 neighbourhoods) or 512 (3-by-3); "
-    "make_lut builds one, and a table's name from tables() stands for one"
-)
-
-
-@contextlib.contextmanager
-def _noting_table_length():
-    """Notes on the plug-in's table-length error how to get a table; identifier and text stay as they are."""
-    try:
-        yield
-    except _host.ModuleError as error:
-        if error.identifier == _LENGTH_IDENTIFIER:
-            error.add_note(_LENGTH_NOTE)
-        raise
-
-
-_ACCEPTED = "a table (an array of 16 or 512 entries) or the name of one (see tables())"
-
-
-def resolve(lut):
-    """A named table, or `lut` itself when it is array-like; TypeError for anything else."""
-    if isinstance(lut, str):
-        # The named tables are built with make_lut, which needs this module first.
-        from ._tables import table
-
-        return table(lut)
-    if isinstance(lut, (np.ndarray, list, tuple, numbers.Number)) or hasattr(lut, "__array__"):
-        return lut  # a number is a table of one entry, whose length the plug-in refuses
-    hint = "; make_lut builds a table from a function" if callable(lut) else ""
-    raise TypeError(f"lut must be {_ACCEPTED}, not {type(lut).__name__}{hint}")
-
-
-def _as_table(lut):
-    """The table as a flat, aligned, native array in C order, copied only if it is not one already."""
-    table = np.asarray(resolve(lut))
-    dtype = _host_dtype(table.dtype, "lut")
-    return np.require(table, dtype=dtype, requirements=["C", "A"]).reshape(-1)
-
-
-def _as_pixels(image):
-    """The image as a Fortran-contiguous bool array, and whether that array is the image transposed.
-
-    Only layouts the module cannot read as they are get converted, and only once.
-    """
-    image = np.asarray(image)
-    if image.dtype == np.bool_:
-        if image.flags.f_contiguous:
-            return image, False
-        if image.ndim == 2 and image.flags.c_contiguous:
-            return image.T, True
-        return np.asfortranarray(image), False
-    if image.dtype.kind not in "iufc":
-        raise TypeError(
-            f"image has dtype {image.dtype}; use bool or a numeric dtype (non-zero counts as set)"
-        )
-    if image.ndim == 2 and image.flags.c_contiguous and not image.flags.f_contiguous:
-        return np.not_equal(image, 0).T, True
-    # A ufunc gives a 0-d input back as a scalar, which is no array to lend to the host.
-    return np.asarray(np.not_equal(image, 0, order="F")), False
+_TRANSPOSED_16, _TRANSPOSED_512 = TRANSPOSED_INDEX[16], TRANSPOSED_INDEX[512]
 
 
 def lookup_pixels(pixels, table, transposed=False):
-    """One pass of a prepared table over prepared pixels (see `_as_pixels`), in the image's shape."""
-    if transposed and table.size in _TRANSPOSED_INDEX:
-        table = table[_TRANSPOSED_INDEX[table.size]]
-    with _noting_table_length():
+    """One pass of a prepared table over prepared pixels (see `as_pixels`), in the image's shape."""
+    if transposed and table.size in TRANSPOSED_INDEX:
+        table = table[TRANSPOSED_INDEX[table.size]]
+    with noting_table_length():
         (result,) = plugin().call(1, [pixels, table])
     if transposed:
         return result.T
@@ -103,8 +25,8 @@ def lookup_pixels(pixels, table, transposed=False):
 
 
 def lookup_prepared(image, table):
-    """One pass of a prepared table (see `_as_table`) over an image, by the module's rule."""
-    pixels, transposed = _as_pixels(image)
+    """One pass of a prepared table (see `as_table`) over an image, by the module's rule."""
+    pixels, transposed = as_pixels(image)
     return lookup_pixels(pixels, table, transposed)
 
 
@@ -223,12 +145,12 @@ def lookup(image, lut, *, border=False, planes=False):
     border, planes = switch(border, "border"), switch(planes, "planes")
     # Arrays that need no conversion go to the plug-in in one call; None means they do.
     if not border and not planes:
-        with _noting_table_length():
+        with noting_table_length():
             direct = _host.lookup(plugin(), image, lut, _TRANSPOSED_16, _TRANSPOSED_512)
         if direct is not None:
             return direct
-    table = _as_table(lut)
-    pixels, transposed = _as_pixels(image)
+    table = as_table(lut)
+    pixels, transposed = as_pixels(image)
     if not needs_frame(pixels, border, planes):
         return lookup_pixels(pixels, table, transposed)
     frame = Frame(pixels.T if transposed else pixels, border, planes)
@@ -288,13 +210,13 @@ def call(*inputs, nargout=1):
     arrays = []
     for position, value in enumerate(inputs):
         array = np.asarray(value)
-        dtype = _host_dtype(array.dtype, f"input {position}")
+        dtype = host_dtype(array.dtype, f"input {position}")
         arrays.append(np.require(array, dtype=dtype, requirements=["F", "A"]))
     if len(arrays) == 2 and arrays[0].dtype != np.bool_:
         raise TypeError(
             f"input 0, the image, has dtype {arrays[0].dtype}; the plug-in reads an image as one byte "
             "per pixel, so pass a bool image, or use nbrmapc.lookup, which takes any numeric image"
         )
-    with _noting_table_length():
+    with noting_table_length():
         outputs = plugin().call(int(nargout), arrays)
     return outputs[0] if nargout <= 1 else tuple(outputs)

@@ -1,8 +1,34 @@
-"""An image inside a frame of pixels that stand for its outside, so one lookup sees every edge."""
+"""An image inside a frame of pixels that stand for its outside, so one lookup sees every edge.
+
+The frame is made and set back here for every path: the whole image's `Frame`,
+a dask chunk at the image's edge, and a chunk read from a store.
+"""
 
 import math
 
 import numpy as np
+
+
+def framed_array(shape, pad, border, order="C"):
+    """A new bool array of the outside's value, with room for an image of `shape` inside `pad`
+    ((before, after) per axis, as for ``numpy.pad``); returns it and the view where the image goes."""
+    framed = tuple(size + before + after for size, (before, after) in zip(shape, pad))
+    work = np.full(framed, bool(border), order=order)
+    inside = work[tuple(slice(before, before + size) for size, (before, _) in zip(shape, pad))]
+    return work, inside
+
+
+def restore_frame(work, pad, border):
+    """Gives the frame of a pass's result (`pad` on its first two axes) the outside's value again.
+
+    A pass may change the frame's pixels; the outside never changes. Returns `work`.
+    """
+    (top, bottom), (left, right) = pad[:2]
+    work[:top] = border
+    work[work.shape[0] - bottom :] = border
+    work[:, :left] = border
+    work[:, work.shape[1] - right :] = border
+    return work
 
 
 class Frame:
@@ -34,20 +60,12 @@ class Frame:
         self.top = self.left = int(self.border)
         bottom = int(self.border)
         right = int(self.border or inner.ndim > 2)
-        framed = (self.rows + self.top + bottom, self.cols + self.left + right) + inner.shape[2:]
-        self.work = np.full(framed, self.border, order="C" if c_order else "F")
-        self._inner(self.work)[...] = inner
+        pad = [(self.top, bottom), (self.left, right)] + [(0, 0)] * (inner.ndim - 2)
+        self.work, inside = framed_array(inner.shape, pad, self.border, order="C" if c_order else "F")
+        inside[...] = inner
 
     def _inner(self, work):
         return work[self.top : self.top + self.rows, self.left : self.left + self.cols]
-
-    def reset(self, work):
-        """Give the frame of a pass's result the outside's value again; returns `work`."""
-        work[: self.top] = self.border
-        work[self.top + self.rows :] = self.border
-        work[:, : self.left] = self.border
-        work[:, self.left + self.cols :] = self.border
-        return work
 
     def crop(self, work):
         """The image inside the frame, as a new array of the image's shape."""

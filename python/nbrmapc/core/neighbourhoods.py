@@ -50,3 +50,12 @@ def transposed_index(size):
     # order instead gives the index of the transposed neighbourhood.
     flat = neighbourhoods(size).reshape(-1, count).astype(np.intp)
     return (flat << np.arange(count)).sum(axis=1)
+
+
+#: By table length: the index map that, applied to a table, gives the table for the transposed image.
+TRANSPOSED_INDEX = {16: transposed_index(2), 512: transposed_index(3)}
+
+
+def table_of(rule, size):
+    """The table whose entry at each index is ``rule(neighbourhood)``, gathered by NumPy into one array."""
+    return np.asarray([rule(n) for n in neighbourhoods(size)])

@@ -1,9 +1,9 @@
-"""The named tables and table sequences, each built with make_lut from a stated rule."""
+"""The named tables and table sequences, each built from a stated rule on the 3-by-3 neighbourhood."""
 
 import functools
 
-from ._make_lut import make_lut
-from ._thinning import guo_hall_first, guo_hall_second, runs, zhang_suen_first, zhang_suen_second
+from ..core.neighbourhoods import table_of
+from .thinning import guo_hall_first, guo_hall_second, runs, zhang_suen_first, zhang_suen_second
 
 
 def _neighbours(n):
@@ -157,7 +157,8 @@ def tables():
 
 @functools.lru_cache(maxsize=None)
 def _built(name):
-    built = tuple(make_lut(rule, 3) for rule in _known(name))
+    # As make_lut(rule, 3) builds it; every rule gives bools, so no dtype needs checking.
+    built = tuple(table_of(rule, 3) for rule in _known(name))
     for one in built:
         one.flags.writeable = False
     return built

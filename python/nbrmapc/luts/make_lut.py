@@ -2,8 +2,8 @@
 
 import numpy as np
 
-from ._lookup import _host_dtype
-from ._neighbourhoods import neighbourhoods
+from ..core.arguments import host_dtype
+from ..core.neighbourhoods import neighbourhoods, table_of
 
 
 def _template(pattern):
@@ -142,10 +142,10 @@ def make_lut(fn, size=None, *, symmetric=False):
         raise TypeError("symmetric applies to templates, not to a function; make fn symmetric instead")
     if size not in (2, 3):
         raise ValueError(f"size must be 2 or 3, got {size!r}")
-    table = np.asarray([fn(n) for n in neighbourhoods(size)])
+    table = table_of(fn, size)
     if table.ndim != 1:
         raise TypeError(
             f"fn must return one scalar per neighbourhood, got results of shape {table.shape[1:]}"
         )
-    _host_dtype(table.dtype, "the table fn builds")
+    host_dtype(table.dtype, "the table fn builds")
     return table

@@ -5,10 +5,12 @@ import contextlib
 import os
 import sys
 
+from .errors import CommandError
+
 __all__ = ["Progress", "scheduler"]
 
 
-def _worker_count(error):
+def _worker_count():
     """Chunks worked on at once by the local scheduler: dask's num_workers if set, else up to 8.
 
     Every lookup runs on all cores already, and each chunk at work holds about
@@ -26,13 +28,13 @@ def _worker_count(error):
         count = 0
     if count < 1:
         name = "DASK_NUM_WORKERS" if setting is not None else "dask's num_workers setting"
-        raise error(
+        raise CommandError(
             f"{name} is {str(given)!r}; set it to a positive whole number of chunks to work on at once"
         )
     return count
 
 
-def _check_reachable(address, error):
+def _check_reachable(address):
     """Fails at once, naming `address`, when nothing accepts a connection there (TCP addresses only)."""
     import socket
     from urllib.parse import urlsplit
@@ -44,12 +46,14 @@ def _check_reachable(address, error):
     try:
         host, port = parts.hostname, parts.port or 8786
     except ValueError:
-        raise error(f"--scheduler {address!r} is not an address such as tcp://127.0.0.1:8786") from None
+        raise CommandError(
+            f"--scheduler {address!r} is not an address such as tcp://127.0.0.1:8786"
+        ) from None
     try:
         socket.create_connection((host, port), timeout=5).close()
     except OSError as failure:
         reason = failure.strerror or str(failure) or "no answer"
-        raise error(
+        raise CommandError(
             f"cannot reach the dask scheduler at {address} ({reason.lower()}): start one there "
             "(dask-scheduler --host 127.0.0.1) or leave out --scheduler and DASK_SCHEDULER_ADDRESS "
             "to run on this machine's threads"
@@ -125,19 +129,19 @@ def _local_compute(workers, progress, stop):
 
 
 @contextlib.contextmanager
-def scheduler(address, progress, error, stop):
+def scheduler(address, progress, stop):
     """Yields how to compute a list of tasks: on the cluster at `address`, or dask's local threads;
     either stops at the next task once `stop` (a `Deferred`) has noted a signal."""
     if not address:
-        yield _local_compute(_worker_count(error), progress, stop)
+        yield _local_compute(_worker_count(), progress, stop)
         return
-    _check_reachable(address, error)
+    _check_reachable(address)
     from distributed import Client, as_completed
 
     try:
         client = Client(address, timeout="10s")
     except OSError as failure:
-        raise error(f"cannot reach the dask scheduler at {address}: {failure}") from None
+        raise CommandError(f"cannot reach the dask scheduler at {address}: {failure}") from None
     with client:
 
         def compute(tasks):

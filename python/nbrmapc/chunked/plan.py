@@ -1,0 +1,73 @@
+"""The plan of passes over chunks that exchange margins: rounds per exchange, and the stop rule.
+
+A chunk that runs p passes reads a margin of p pixels from its neighbours
+(each pass is right one pixel further in), so the more passes an exchange
+runs the fewer times the chunks are read, and the more each margin costs.
+"""
+
+import hashlib
+
+import numpy as np
+
+from ..core.apply import CycleError, step_word
+
+# A margin of 1/32 of a chunk's side costs about that much again in pixels per pass on each side.
+_MARGIN_FRACTION = 32
+# Passes per exchange: until stable at most this many, since a stop is seen only at an exchange's
+# end; for a fixed count at least this many, since every exchange reads and writes every chunk.
+_EXCHANGE_PASSES = 64
+
+
+def rounds_per_exchange(thinnest, tables_per_round, until_stable):
+    """How many rounds each exchange of margins runs, on chunks whose thinnest side is `thinnest`.
+
+    Until stable, about 1/32 of that side in passes but at most 64, so margins
+    cost a few per cent and a stop is seen soon after it happens. For a fixed
+    count, 64 passes, or 1/32 of the side if that is more, but never more than
+    the side: a margin can be no wider than the chunk that lends it. Whole
+    rounds of `tables_per_round` passes, at least one.
+    """
+    share = thinnest // _MARGIN_FRACTION
+    if until_stable:
+        passes = min(_EXCHANGE_PASSES, max(1, share))
+    else:
+        passes = min(thinnest, max(_EXCHANGE_PASSES, share))
+    return rounds_of_passes(passes, tables_per_round)
+
+
+def rounds_of_passes(passes, tables_per_round):
+    """The whole rounds that `passes` passes per exchange hold, at least one."""
+    return max(1, passes // tables_per_round)
+
+
+def digest(chunk):
+    """The chunk's pixels packed to bits in C order and hashed; equal chunks, equal digests."""
+    return hashlib.blake2b(np.packbits(chunk, axis=None), digest_size=16).digest()
+
+
+def until_stable(current, tables, exchange, limit=None):
+    """Exchanges until a whole round changes nothing, or `limit` rounds; `exchange(current, done)`,
+    after `done` rounds, gives the image after its rounds (at most ``limit - done``) and, per chunk,
+    the digests of the chunk before them and after each.
+
+    Returns the last image, the rounds that changed it and whether it is stable. Without a
+    limit, an image that returns to an earlier state raises `CycleError`, as `nbrmapc.apply` does.
+    """
+    seen, rounds, previous = {}, 0, None
+    while limit is None or rounds < limit:
+        following, found = exchange(current, rounds)
+        # A task sees one chunk, so the state is the tuple of chunk digests; the engine hashes whole images.
+        states = list(zip(*found))
+        if previous is None:
+            seen[states[0]] = 0
+        previous = states[0]
+        for state in states[1:]:
+            if state == previous:
+                return following, rounds, True
+            rounds += 1
+            first = seen.setdefault(state, rounds)
+            if first != rounds and limit is None:
+                raise CycleError(first, rounds - first, step_word(len(tables)))
+            previous = state
+        current = following
+    return current, rounds, False

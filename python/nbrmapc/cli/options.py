@@ -1,0 +1,126 @@
+"""The command line's commands and options, as argparse reads them; usage errors as one line."""
+
+import argparse
+
+from .. import __version__
+from ..luts.named import tables
+
+#: The command's name, in its usage, its error lines and its progress bar.
+PROG = "nbrmapc"
+_USAGE_ERROR = 2
+
+
+class _Parser(argparse.ArgumentParser):
+    """Usage errors as one line and exit status 2, like every other error here."""
+
+    def error(self, message):
+        self.exit(_USAGE_ERROR, f"{PROG}: error: {message} (see '{self.prog} --help')\n")
+
+
+def _threshold(text):
+    if text.strip().lower() == "otsu":
+        return "otsu"
+    try:
+        value = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a number (nor 'otsu')") from None
+    if not 0.0 <= value <= 1.0:
+        raise argparse.ArgumentTypeError(f"{text} is not between 0 and 1")
+    return value
+
+
+def _round_count(text):
+    try:
+        value = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a whole number") from None
+    if value < 0:
+        raise argparse.ArgumentTypeError(f"{text} is negative")
+    return value
+
+
+def _pixel_count(text):
+    try:
+        value = int(text)
+    except ValueError:
+        value = 0
+    if value < 1:
+        raise argparse.ArgumentTypeError(f"{text} is not a positive whole number")
+    return value
+
+
+def _add_apply(commands):
+    parser = commands.add_parser(
+        "apply",
+        help="apply a table to an image",
+        description="Apply a lookup table to a binary image and write the result. "
+        "A logical result is written in the format OUTPUT's extension names "
+        "(.png, .tif, .bmp, .pbm, ... or .npy); a numeric result goes to .npy. "
+        "A multi-page INPUT (a TIFF stack) is a stack of images, each page looked up on its own and "
+        "every page written back: to .tif, or to .npy as one (rows, columns, pages) array. "
+        "A grey or colour pixel is set from half its full scale (see --threshold); in Python, "
+        "nbrmapc.lookup counts any non-zero element of an array as set. "
+        "A Zarr array (INPUT.zarr, or an array in a *.zarr group such as scans.zarr/day1) is read "
+        "and written chunk by chunk to OUTPUT.zarr, in the input's chunks: any numeric dtype counts "
+        "non-zero as set (or from --threshold on), and an array of more than two axes is a stack of "
+        "2-d images in its last two axes, each an image of its own.",
+    )
+    parser.add_argument("input", metavar="INPUT", help="image to read (PNG, TIFF, BMP, PBM/PGM, ...)")
+    parser.add_argument("output", metavar="OUTPUT", help="file to write; replaced only once complete")
+    which = parser.add_mutually_exclusive_group(required=True)
+    which.add_argument(
+        "--table",
+        metavar="NAME",
+        choices=list(tables()),
+        help="a named table or sequence, such as erode, thin or skeleton (see 'nbrmapc tables')",
+    )
+    which.add_argument("--lut", metavar="FILE", help="a table file: .npy, or text with 16 or 512 numbers")
+    passes = parser.add_mutually_exclusive_group()
+    passes.add_argument(
+        "--iterations",
+        metavar="N",
+        type=_round_count,
+        default=1,
+        help="passes to make (default 1); for a sequence such as thin, rounds of all its tables",
+    )
+    passes.add_argument("--until-stable", action="store_true", help="repeat until a pass changes nothing")
+    parser.add_argument(
+        "--threshold",
+        metavar="T",
+        type=_threshold,
+        default=None,
+        help="grey level, as a fraction of full scale, from which a pixel is set (default 0.5; "
+        "for a numeric Zarr store, default any non-zero value); "
+        "'otsu' sets the pixels above Otsu's threshold of the picture",
+    )
+    parser.add_argument("--invert", action="store_true", help="dark pixels are set (as for scanned text)")
+    parser.add_argument(
+        "--max-pixels",
+        metavar="N",
+        type=_pixel_count,
+        default=None,
+        help="largest picture to read, in pixels (default: Pillow's decompression-bomb limit)",
+    )
+    parser.add_argument("--quiet", action="store_true", help="no progress bar or summary")
+    parser.add_argument(
+        "--scheduler",
+        metavar="ADDRESS",
+        default=None,
+        help="for Zarr stores (INPUT and OUTPUT named *.zarr): the dask.distributed scheduler to run on "
+        "(default: $DASK_SCHEDULER_ADDRESS, else dask's threads on this machine)",
+    )
+
+
+def argument_parser():
+    """The parser of the whole command line, its three commands included."""
+    parser = _Parser(prog=PROG, description="Neighbourhood lookup tables on binary images.")
+    parser.add_argument("--version", action="version", version=f"{PROG} {__version__}")
+    commands = parser.add_subparsers(dest="command", metavar="COMMAND", required=True, parser_class=_Parser)
+    _add_apply(commands)
+    commands.add_parser("tables", help="list the named tables", description="List the named tables.")
+    commands.add_parser(
+        "info",
+        help="show the plug-in in use",
+        description="Show the plug-in's path, interface and threads, each with what it means.",
+    )
+    return parser
