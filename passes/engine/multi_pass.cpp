@@ -161,14 +161,151 @@ private:
     PackedStack a_{}, b_{};
 };
 
+// What a run fixes before its first trip.
+struct RunPlan {
+    const std::vector<const TableProgram*>* round = nullptr;
+    std::size_t maxRounds = 0;
+    bool untilStable = false;
+    std::size_t wide = 0, narrow = 0;  // 3-by-3 and 2-by-2 passes of a round
+    std::size_t roundsPerTrip = 0;
+    bool oneTrip = false;  // all rounds in one trip, from the image's bytes straight to the output's
+    bool outsideSet = false;
+    bool skipStableTiles = true;
+    WatchRectangle watch;  // cut at the image's edges
+};
+
+RunPlan planRun(const std::vector<const TableProgram*>& round, const ByteStack& image, std::size_t maxRounds,
+                bool untilStable, const EngineOptions& options) {
+    RunPlan plan;
+    plan.round = &round;
+    plan.maxRounds = maxRounds;
+    plan.untilStable = untilStable;
+    for (const TableProgram* program : round) (program->entryCount() == 512 ? plan.wide : plan.narrow) += 1;
+    const std::size_t maxFused = options.maxFusedPasses ? options.maxFusedPasses : defaultMaxFusedPasses;
+    plan.roundsPerTrip = std::max<std::size_t>(1, maxFused / round.size());
+    plan.oneTrip = !untilStable && maxRounds <= plan.roundsPerTrip;
+    plan.outsideSet = options.outsideSet;
+    plan.skipStableTiles = options.skipStableTiles;
+    plan.watch = options.watch;
+    plan.watch.rowEnd = std::min(plan.watch.rowEnd, image.rows);
+    plan.watch.columnEnd = std::min(plan.watch.columnEnd, image.columns);
+    return plan;
+}
+
+// What one trip shares with the next: per tile, whether the last round changed it and its digest
+// after it; the digests of the states seen so far, each with the round after which it was first
+// seen; each thread's tile planes.
+struct RunState {
+    explicit RunState(std::size_t tiles) : lastChanged(tiles, 1), lastDigest(tiles) {}
+    std::vector<char> lastChanged;
+    std::vector<Digest> lastDigest;
+    std::map<Digest, std::size_t> seen;
+    tbb::enumerable_thread_specific<TileScratch> scratch;
+};
+
 // The flags and digests of one trip, tile by tile and round by round.
 struct TripFindings {
+    TripFindings(std::size_t tiles, std::size_t roundCount, bool digesting, bool first)
+        : rounds(roundCount), changed(new bool[tiles * roundCount]), watched(new bool[tiles * roundCount]) {
+        if (digesting) digests.resize(tiles * roundCount);
+        if (digesting && first) initial.resize(tiles);
+    }
+    std::size_t rounds;
     std::unique_ptr<bool[]> changed;  // [tile * rounds + k]
     std::unique_ptr<bool[]> watched;  // [tile * rounds + k]
     std::vector<Digest> digests;      // [tile * rounds + k], only when digesting
     std::vector<Digest> initial;      // [tile], the first trip of a run until stable
     std::atomic<std::size_t> skipped{0};
 };
+
+// The trip's layout: the first reads the image's bytes, the others the packed state before them;
+// a run of one trip writes the output's bytes, the others the packed state after them.
+TripPlan planTrip(const RunPlan& run, std::size_t trip, std::size_t rounds, const ByteStack& image,
+                  std::uint8_t* out, std::optional<PackedStates>& states) {
+    TripPlan plan;
+    plan.round = run.round;
+    plan.rounds = rounds;
+    plan.reachBefore = rounds * run.wide;
+    plan.reachAfter = rounds * (run.wide + run.narrow);
+    plan.outsideSet = run.outsideSet;
+    plan.bytesIn = trip == 0 ? &image : nullptr;
+    plan.packedIn = trip == 0 ? nullptr : &states->source();
+    plan.bytesOut = run.oneTrip ? out : nullptr;
+    plan.packedOut = run.oneTrip ? nullptr : &states->target();
+    plan.digests = run.untilStable;
+    plan.watch = run.watch;
+    return plan;
+}
+
+// Runs the trip on every tile in parallel. A tile that is stable, with its neighbours, is copied
+// instead, when `skipping`.
+void runTrip(const Tiles& tiles, const TripPlan& plan, bool skipping, RunState& state, TripFindings& found) {
+    const std::size_t rounds = plan.rounds;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tiles.count(), 1),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          auto& buffer = state.scratch.local();
+                          for (std::size_t t = range.begin(); t != range.end(); ++t) {
+                              bool* changed = found.changed.get() + t * rounds;
+                              bool* watched = found.watched.get() + t * rounds;
+                              Digest* digests = plan.digests ? found.digests.data() + t * rounds : nullptr;
+                              if (skipping && tiles.settled(t, state.lastChanged)) {
+                                  copyTileCore(tiles.core(t), plan);
+                                  std::fill(changed, changed + rounds, false);
+                                  std::fill(watched, watched + rounds, false);
+                                  if (digests) std::fill(digests, digests + rounds, state.lastDigest[t]);
+                                  found.skipped += rounds;
+                                  continue;
+                              }
+                              Digest* initial = found.initial.empty() ? nullptr : &found.initial[t];
+                              found.skipped += rounds - runTileTrip(tiles.core(t), plan, buffer,
+                                                                    {changed, watched, digests, initial});
+                          }
+                      });
+}
+
+// Folds the trip's tiles into its rounds, in order, into the outcome: a round that changed nothing
+// ends the run, and so, until stable, does a state seen before. Returns whether the run is done.
+bool foldTrip(const TripFindings& found, const RunPlan& plan, RunState& state, RunOutcome& outcome,
+              const std::function<void(std::size_t)>& progress) {
+    const std::size_t tileCount = state.lastChanged.size(), rounds = found.rounds;
+    if (!found.initial.empty()) {
+        DigestFold fold;
+        for (const Digest& digest : found.initial) fold.add(digest);
+        state.seen.emplace(fold.finish(), 0);
+    }
+    bool done = false;
+    for (std::size_t k = 0; k < rounds && !done; ++k) {
+        bool anyChanged = false, anyWatched = false;
+        DigestFold fold;
+        for (std::size_t t = 0; t < tileCount; ++t) {
+            anyChanged = anyChanged || found.changed[t * rounds + k];
+            anyWatched = anyWatched || found.watched[t * rounds + k];
+            if (plan.untilStable) fold.add(found.digests[t * rounds + k]);
+        }
+        ++outcome.rounds;
+        outcome.watchChanges.push_back(anyWatched);
+        if (progress) progress(outcome.rounds);
+        if (!anyChanged) {
+            outcome.stable = done = true;
+            break;
+        }
+        ++outcome.changingRounds;
+        if (plan.untilStable) {
+            const auto [where, fresh] = state.seen.emplace(fold.finish(), outcome.changingRounds);
+            if (!fresh) {
+                outcome.cycle = done = true;
+                outcome.cycleFirst = where->second;
+                outcome.cyclePeriod = outcome.changingRounds - where->second;
+            }
+        }
+    }
+    if (!plan.untilStable && outcome.rounds == plan.maxRounds) done = true;
+    for (std::size_t t = 0; t < tileCount; ++t) {
+        state.lastChanged[t] = found.changed[t * rounds + rounds - 1];
+        if (plan.untilStable) state.lastDigest[t] = found.digests[t * rounds + rounds - 1];
+    }
+    return done;
+}
 
 }  // namespace
 
@@ -189,110 +326,27 @@ RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteSt
         if (progress) progress(1);
         return outcome;
     }
-    std::size_t wide = 0, narrow = 0;  // 3-by-3 and 2-by-2 passes of a round
-    for (const TableProgram* program : round) (program->entryCount() == 512 ? wide : narrow) += 1;
-    const std::size_t maxFused = options.maxFusedPasses ? options.maxFusedPasses : defaultMaxFusedPasses;
-    const std::size_t roundsPerTrip = std::max<std::size_t>(1, maxFused / round.size());
-
+    const RunPlan plan = planRun(round, image, maxRounds, untilStable, options);
     const Tiles tiles(makeTileGrid(image.rows, image.columns, image.planes, options.tileRows,
                                    options.tileColumns, threadsAvailable()),
                       image.planes);
-    const std::size_t tileCount = tiles.count();
-    const bool oneTrip = !untilStable && maxRounds <= roundsPerTrip;
     std::optional<PackedStates> states;
-    if (!oneTrip) states.emplace(image, out);
-
-    WatchRectangle watch = options.watch;
-    watch.rowEnd = std::min(watch.rowEnd, image.rows);
-    watch.columnEnd = std::min(watch.columnEnd, image.columns);
-    std::vector<char> lastChanged(tileCount, 1);
-    std::vector<Digest> lastDigest(tileCount);
-    std::map<Digest, std::size_t> seen;  // a state's digest, and the round after which it was first seen
-    tbb::enumerable_thread_specific<TileScratch> scratch;
+    if (!plan.oneTrip) states.emplace(image, out);
+    RunState state(tiles.count());
     bool done = false;
     for (std::size_t trip = 0; !done; ++trip) {
         const std::size_t rounds =
-            untilStable ? roundsPerTrip : std::min(roundsPerTrip, maxRounds - outcome.rounds);
-        TripPlan plan;
-        plan.round = &round;
-        plan.rounds = rounds;
-        plan.reachBefore = rounds * wide;
-        plan.reachAfter = rounds * (wide + narrow);
-        plan.outsideSet = options.outsideSet;
-        plan.bytesIn = trip == 0 ? &image : nullptr;
-        plan.packedIn = trip == 0 ? nullptr : &states->source();
-        plan.bytesOut = oneTrip ? out : nullptr;
-        plan.packedOut = oneTrip ? nullptr : &states->target();
-        plan.digests = untilStable;
-        plan.watch = watch;
+            untilStable ? plan.roundsPerTrip : std::min(plan.roundsPerTrip, maxRounds - outcome.rounds);
+        const TripPlan tripPlan = planTrip(plan, trip, rounds, image, out, states);
         // A stable tile's own rounds can be skipped only while the trip's reach stays within
         // its neighbours' cores, whose changes the last round recorded.
         const bool skipping =
-            options.skipStableTiles && trip > 0 && plan.reachAfter <= tiles.grid().smallestSide();
-        TripFindings found;
-        found.changed.reset(new bool[tileCount * rounds]);
-        found.watched.reset(new bool[tileCount * rounds]);
-        if (untilStable) found.digests.resize(tileCount * rounds);
-        if (untilStable && trip == 0) found.initial.resize(tileCount);
-
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tileCount, 1),
-                          [&](const tbb::blocked_range<std::size_t>& range) {
-                              auto& buffer = scratch.local();
-                              for (std::size_t t = range.begin(); t != range.end(); ++t) {
-                                  bool* changed = found.changed.get() + t * rounds;
-                                  bool* watched = found.watched.get() + t * rounds;
-                                  Digest* digests = untilStable ? found.digests.data() + t * rounds : nullptr;
-                                  if (skipping && tiles.settled(t, lastChanged)) {
-                                      copyTileCore(tiles.core(t), plan);
-                                      std::fill(changed, changed + rounds, false);
-                                      std::fill(watched, watched + rounds, false);
-                                      if (digests) std::fill(digests, digests + rounds, lastDigest[t]);
-                                      found.skipped += rounds;
-                                      continue;
-                                  }
-                                  Digest* initial = found.initial.empty() ? nullptr : &found.initial[t];
-                                  found.skipped += rounds - runTileTrip(tiles.core(t), plan, buffer,
-                                                                        {changed, watched, digests, initial});
-                              }
-                          });
-        outcome.tileRounds += tileCount * rounds;
+            plan.skipStableTiles && trip > 0 && tripPlan.reachAfter <= tiles.grid().smallestSide();
+        TripFindings found(tiles.count(), rounds, untilStable, trip == 0);
+        runTrip(tiles, tripPlan, skipping, state, found);
+        outcome.tileRounds += tiles.count() * rounds;
         outcome.skippedTileRounds += found.skipped;
-
-        if (!found.initial.empty()) {
-            DigestFold fold;
-            for (const Digest& digest : found.initial) fold.add(digest);
-            seen.emplace(fold.finish(), 0);
-        }
-        for (std::size_t k = 0; k < rounds && !done; ++k) {
-            bool anyChanged = false, anyWatched = false;
-            DigestFold fold;
-            for (std::size_t t = 0; t < tileCount; ++t) {
-                anyChanged = anyChanged || found.changed[t * rounds + k];
-                anyWatched = anyWatched || found.watched[t * rounds + k];
-                if (untilStable) fold.add(found.digests[t * rounds + k]);
-            }
-            ++outcome.rounds;
-            outcome.watchChanges.push_back(anyWatched);
-            if (progress) progress(outcome.rounds);
-            if (!anyChanged) {
-                outcome.stable = done = true;
-                break;
-            }
-            ++outcome.changingRounds;
-            if (untilStable) {
-                const auto [where, fresh] = seen.emplace(fold.finish(), outcome.changingRounds);
-                if (!fresh) {
-                    outcome.cycle = done = true;
-                    outcome.cycleFirst = where->second;
-                    outcome.cyclePeriod = outcome.changingRounds - where->second;
-                }
-            }
-        }
-        if (!untilStable && outcome.rounds == maxRounds) done = true;
-        for (std::size_t t = 0; t < tileCount; ++t) {
-            lastChanged[t] = found.changed[t * rounds + rounds - 1];
-            if (untilStable) lastDigest[t] = found.digests[t * rounds + rounds - 1];
-        }
+        done = foldTrip(found, plan, state, outcome, progress);
         if (states) states->swap();
     }
     if (states && !outcome.cycle) states->unpackSource();

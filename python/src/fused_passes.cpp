@@ -16,7 +16,7 @@
 #include "nbrmapc_passes/multi_pass.hpp"
 
 namespace py = pybind11;
-namespace np = nbrmapc::passes;
+namespace passes = nbrmapc::passes;
 
 namespace nbrmapc_python {
 namespace {
@@ -25,16 +25,16 @@ namespace {
 // until 256 different tables have been asked for, when the cache starts again; a run of rounds
 // asks for the same few again and again. A run holds its own references, so dropping a table
 // never pulls it from under a run.
-std::shared_ptr<const np::TableProgram> compiled(const std::string& entries) {
+std::shared_ptr<const passes::TableProgram> compiled(const std::string& entries) {
     constexpr std::size_t kept = 256;
     static std::mutex lock;
-    static std::map<std::string, std::shared_ptr<const np::TableProgram>> cache;
+    static std::map<std::string, std::shared_ptr<const passes::TableProgram>> cache;
     const std::lock_guard<std::mutex> guard(lock);
     if (const auto found = cache.find(entries); found != cache.end()) return found->second;
     std::unique_ptr<bool[]> bits(new bool[entries.size()]);
     for (std::size_t i = 0; i < entries.size(); ++i) bits[i] = entries[i] != 0;
-    auto program =
-        std::make_shared<const np::TableProgram>(np::TableProgram::compile(bits.get(), entries.size()));
+    auto program = std::make_shared<const passes::TableProgram>(
+        passes::TableProgram::compile(bits.get(), entries.size()));
     if (cache.size() >= kept) cache.clear();
     cache.emplace(entries, program);
     return program;
@@ -49,7 +49,7 @@ std::string entriesOf(const py::handle& table) {
 }
 
 // The stack as the engine reads it: three axes (rows, columns, planes), rows one byte apart.
-np::ByteStack stackOf(const py::array& stack) {
+passes::ByteStack stackOf(const py::array& stack) {
     if (stack.ndim() != 3 || stack.itemsize() != 1 || stack.dtype().kind() != 'b' ||
         (stack.shape(0) > 1 && stack.strides(0) != 1) || stack.strides(1) < 0 || stack.strides(2) < 0) {
         throw py::value_error("fused passes take a 3-d bool stack whose rows are one byte apart");
@@ -67,14 +67,14 @@ py::tuple fusedPasses(
     const std::optional<py::function>& progress, std::size_t tileRows, std::size_t tileColumns,
     std::size_t maxFused,
     const std::optional<std::tuple<std::size_t, std::size_t, std::size_t, std::size_t>>& watch) {
-    const np::ByteStack image = stackOf(stack);
+    const passes::ByteStack image = stackOf(stack);
     std::vector<std::string> entries;
     for (const py::handle table : tables) entries.push_back(entriesOf(table));
     if (entries.empty()) throw py::value_error("fused passes need at least one table");
     py::array_t<bool, py::array::f_style> result({image.rows, image.columns, image.planes});
     auto* out = reinterpret_cast<std::uint8_t*>(result.mutable_data());
 
-    np::EngineOptions options;
+    passes::EngineOptions options;
     options.outsideSet = border;
     options.tileRows = tileRows;
     options.tileColumns = tileColumns;
@@ -96,16 +96,16 @@ py::tuple fusedPasses(
             }
         };
     }
-    np::RunOutcome outcome;
+    passes::RunOutcome outcome;
     try {
         const py::gil_scoped_release release;
-        std::vector<std::shared_ptr<const np::TableProgram>> programs;
-        std::vector<const np::TableProgram*> round;
+        std::vector<std::shared_ptr<const passes::TableProgram>> programs;
+        std::vector<const passes::TableProgram*> round;
         for (const std::string& table : entries) {
             programs.push_back(compiled(table));
             round.push_back(programs.back().get());
         }
-        outcome = np::runRounds(round, image, out, maxRounds, untilStable, options, report);
+        outcome = passes::runRounds(round, image, out, maxRounds, untilStable, options, report);
     } catch (const ProgressFailed&) {
         throw std::move(*raised);
     }
