@@ -136,6 +136,45 @@ Digest coreDigest(const TilePlane& tile, const std::uint64_t* plane) {
     return digest.finish();
 }
 
+// Compares a tile's core, state by state of the trip, with the kept state's, and replaces the
+// kept core where the plan says so. The digest spares a read of the kept core wherever the two
+// differ; where they agree, the words decide.
+class KeptComparison {
+public:
+    KeptComparison(const TileCore& core, const TripPlan& plan, const TileRounds& found)
+        : core_(core), plan_(plan), found_(found), held_(plan.keptBefore) {}
+
+    // State `state` of the trip (0: before its first round), whose column j of the core starts at
+    // columnOf(j) and whose digest is `digest`.
+    template <class Columns>
+    void at(std::size_t state, const Digest& digest, const Columns& columnOf) {
+        const std::size_t columns = core_.columnEnd - core_.columnBegin;
+        const std::size_t bytes = wordsFor(core_.rowEnd - core_.rowBegin) * sizeof(std::uint64_t);
+        if (state > 0) {
+            bool same = held_ && digest == *found_.keptDigest;
+            for (std::size_t j = 0; same && j < columns; ++j) {
+                same = std::memcmp(columnOf(j), keptColumn(j), bytes) == 0;
+            }
+            found_.sameAsKept[state - 1] = same;
+        }
+        if (plan_.keepAt[state]) {
+            for (std::size_t j = 0; j < columns; ++j) std::memcpy(keptColumn(j), columnOf(j), bytes);
+            *found_.keptDigest = digest;
+            held_ = true;
+        }
+    }
+
+private:
+    std::uint64_t* keptColumn(std::size_t j) const {
+        return plan_.kept->column(core_.plane, core_.columnBegin + j) + core_.rowBegin / wordBits;
+    }
+
+    const TileCore& core_;
+    const TripPlan& plan_;
+    const TileRounds& found_;
+    bool held_;  // whether the kept state holds a state yet
+};
+
 }  // namespace
 
 std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, TileScratch& scratch,
@@ -146,7 +185,13 @@ std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, TileScratch&
     std::uint64_t* next = current + words;
     std::uint64_t* roundStart = next + words;
     load(core, tile, plan, current);
-    if (found.initial) *found.initial = coreDigest(tile, current);
+    const auto coreColumn = [&](std::size_t j) {
+        return current + (tile.coreColumn + j) * tile.wordsPerColumn + tile.coreWord;
+    };
+    KeptComparison kept(core, plan, found);
+    Digest digest;
+    if (plan.digests) digest = found.digests[0] = coreDigest(tile, current);
+    if (plan.kept) kept.at(0, digest, coreColumn);
     const WatchedPart watched(core, tile, plan.watch);
     // A core wholly inside the rectangle changed inside it exactly when it changed at all.
     const bool wholeCoreWatched = core.rowBegin >= plan.watch.rowBegin && core.rowEnd <= plan.watch.rowEnd &&
@@ -155,34 +200,37 @@ std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, TileScratch&
 
     const auto& programs = *plan.round;
     std::size_t computed = 0;
-    while (computed < plan.rounds) {
-        if (programs.size() > 1) std::memcpy(roundStart, current, words * sizeof(std::uint64_t));
-        const std::uint64_t* before = programs.size() > 1 ? roundStart : current;
-        for (const TableProgram* program : programs) {
-            runPackedPass(*program, {current, tile.rows, tile.columns, tile.wordsPerColumn},
-                          {next, tile.rows, tile.columns, tile.wordsPerColumn}, plan.outsideSet);
-            std::swap(current, next);
+    bool settled = false;  // a round left the whole plane as it was, and so would every later one
+    for (std::size_t k = 0; k < plan.rounds; ++k) {
+        if (settled) {
+            found.changed[k] = found.watched[k] = false;
+        } else {
+            if (programs.size() > 1) std::memcpy(roundStart, current, words * sizeof(std::uint64_t));
+            const std::uint64_t* before = programs.size() > 1 ? roundStart : current;
+            for (const TableProgram* program : programs) {
+                runPackedPass(*program, {current, tile.rows, tile.columns, tile.wordsPerColumn},
+                              {next, tile.rows, tile.columns, tile.wordsPerColumn}, plan.outsideSet);
+                std::swap(current, next);
+            }
+            if (programs.size() == 1) before = next;
+            const bool planeChanged = std::memcmp(before, current, words * sizeof(std::uint64_t)) != 0;
+            found.changed[k] = planeChanged && coreDiffers(tile, before, current);
+            // The watched part lies in the core: an unchanged core leaves it unchanged.
+            found.watched[k] =
+                found.changed[k] &&
+                (wholeCoreWatched || (!watched.empty() && watched.differs(tile, before, current)));
+            ++computed;
+            settled = !planeChanged;
+            if (plan.digests && found.changed[k]) digest = coreDigest(tile, current);
         }
-        if (programs.size() == 1) before = next;
-        const bool planeChanged = std::memcmp(before, current, words * sizeof(std::uint64_t)) != 0;
-        found.changed[computed] = planeChanged && coreDiffers(tile, before, current);
-        // The watched part lies in the core: an unchanged core leaves it unchanged.
-        found.watched[computed] =
-            found.changed[computed] &&
-            (wholeCoreWatched || (!watched.empty() && watched.differs(tile, before, current)));
-        if (plan.digests) found.digests[computed] = coreDigest(tile, current);
-        ++computed;
-        if (!planeChanged) break;
-    }
-    for (std::size_t k = computed; k < plan.rounds; ++k) {
-        found.changed[k] = found.watched[k] = false;
-        if (plan.digests) found.digests[k] = found.digests[computed - 1];
+        if (plan.digests) found.digests[k + 1] = digest;
+        if (plan.kept) kept.at(k + 1, digest, coreColumn);
     }
     store(core, tile, plan, current);
     return computed;
 }
 
-void copyTileCore(const TileCore& core, const TripPlan& plan) {
+void copyStableTile(const TileCore& core, const TripPlan& plan, const TileRounds& found) {
     const PackedStack& in = *plan.packedIn;
     const std::size_t first = core.rowBegin / wordBits;
     const std::size_t words = wordsFor(core.rowEnd - core.rowBegin);
@@ -191,6 +239,17 @@ void copyTileCore(const TileCore& core, const TripPlan& plan) {
         std::memcpy(plan.packedOut->column(core.plane, c) + first, in.column(core.plane, c) + first,
                     words * sizeof(std::uint64_t));
     }
+    std::fill(found.changed, found.changed + plan.rounds, false);
+    std::fill(found.watched, found.watched + plan.rounds, false);
+    if (!plan.digests) return;
+    const Digest digest = found.digests[0];
+    std::fill(found.digests, found.digests + plan.rounds + 1, digest);
+    if (!plan.kept) return;
+    KeptComparison kept(core, plan, found);
+    const auto coreColumn = [&](std::size_t j) {
+        return in.column(core.plane, core.columnBegin + j) + first;
+    };
+    for (std::size_t state = 0; state <= plan.rounds; ++state) kept.at(state, digest, coreColumn);
 }
 
 }  // namespace nbrmapc::passes

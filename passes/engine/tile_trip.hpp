@@ -7,30 +7,11 @@
 #include <vector>
 
 #include "engine/core_digest.hpp"
+#include "engine/packed_states.hpp"
+#include "engine/tile_grid.hpp"
 #include "nbrmapc_passes/multi_pass.hpp"
 
 namespace nbrmapc::passes {
-
-// A whole stack in packed bits: column c of plane p is `wordsPerColumn` words at
-// words + (p * columns + c) * wordsPerColumn.
-struct PackedStack {
-    std::uint64_t* words;
-    std::size_t rows;
-    std::size_t columns;
-    std::size_t planes;
-    std::size_t wordsPerColumn;
-
-    std::uint64_t* column(std::size_t plane, std::size_t c) const {
-        return words + (plane * columns + c) * wordsPerColumn;
-    }
-};
-
-// A tile's core: rows [rowBegin, rowEnd), columns [columnBegin, columnEnd) of one plane.
-struct TileCore {
-    std::size_t plane;
-    std::size_t rowBegin, rowEnd;
-    std::size_t columnBegin, columnEnd;
-};
 
 // What every tile of one trip shares. The trip reads the byte image or a packed stack and
 // writes a packed stack or the byte output (rows x columns x planes, contiguous).
@@ -40,22 +21,31 @@ struct TripPlan {
     std::size_t reachBefore = 0;  // rows above and columns left that the trip's passes read
     std::size_t reachAfter = 0;   // rows below and columns right
     bool outsideSet = false;
-    const ByteStack* bytesIn;  // exactly one of bytesIn and packedIn
-    const PackedStack* packedIn;
-    std::uint8_t* bytesOut;  // exactly one of bytesOut and packedOut
-    const PackedStack* packedOut;
-    bool digests;          // whether to digest the core after every round
+    const ByteStack* bytesIn = nullptr;  // exactly one of bytesIn and packedIn
+    const PackedStack* packedIn = nullptr;
+    std::uint8_t* bytesOut = nullptr;  // exactly one of bytesOut and packedOut
+    const PackedStack* packedOut = nullptr;
     WatchRectangle watch;  // cut at the image's edges
+    bool digests = false;  // whether to digest the core in every state of the trip
+    // A kept state, which every round's core is compared with (needs `digests`), and per state
+    // of the trip (0: before its first round, k: after its k-th) whether the core replaces the
+    // kept one there, after that state's comparison. Null: no comparisons.
+    const PackedStack* kept = nullptr;
+    const bool* keepAt = nullptr;  // rounds + 1 flags
+    bool keptBefore = false;       // whether the kept state holds one before the trip
 };
 
 // Per round of the trip, whether the tile's core changed, whether its part inside the plan's
-// watch rectangle changed, and its digest; `initial` (when not null) receives the digest of the
-// core before the first round.
+// watch rectangle changed, and, with a kept state, whether the core equals the kept state's
+// (compared word for word wherever the digests agree). With `digests`, the core's digest per state
+// of the trip (0: before its first round, k: after its k-th); `keptDigest` is the kept core's,
+// which the tile reads and replaces.
 struct TileRounds {
     bool* changed;
     bool* watched;
-    Digest* digests;
-    Digest* initial;
+    bool* sameAsKept;
+    Digest* digests;  // rounds + 1, or null
+    Digest* keptDigest;
 };
 
 // One thread's room for its tiles' planes, kept from tile to tile and grown as needed. It is
@@ -82,7 +72,8 @@ private:
 std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, TileScratch& scratch,
                         const TileRounds& found);
 
-// Copies a tile's core from the trip's input to its output unchanged, for a tile that is stable.
-void copyTileCore(const TileCore& core, const TripPlan& plan);
+// A tile that is stable on a trip after the first: its core copied from the trip's input to its
+// output unchanged, and its rounds' findings, `found.digests[0]` being the core's digest on entry.
+void copyStableTile(const TileCore& core, const TripPlan& plan, const TileRounds& found);
 
 }  // namespace nbrmapc::passes

@@ -91,6 +91,36 @@ def test_cycles_report_where_they_start_and_their_period(lut, period):
     assert (raised.value.first, raised.value.period) == (first, period)
 
 
+def _fill_holes():
+    """Sets a clear pixel whose eight neighbours are all set; every other pixel stays."""
+    table = (np.arange(512) >> 4 & 1).astype(bool)
+    table[0b111101111] = True
+    return table
+
+
+# One pass fills the holes, the next changes nothing. Rows 63 of one column and 30 of the next
+# (in the engine's column-major words), or 63 and 94 of one column, are changes that a digest
+# mixing each word only by a multiply and a rotation cancels out.
+@pytest.mark.parametrize(
+    "shape, holes, border, order",
+    [
+        ((64, 64), [(63, 1), (30, 2)], True, "F"),
+        ((64, 64), [(1, 63), (2, 30)], True, "C"),
+        ((64, 64), [(63, 5), (30, 6)], True, "F"),
+        ((128, 64), [(63, 1), (94, 1)], False, "F"),
+    ],
+)
+def test_a_change_is_seen_wherever_it_lies_in_the_words(shape, holes, border, order):
+    image = np.ones(shape, dtype=bool, order=order)
+    for hole in holes:
+        image[hole] = False
+    want, changing, cycle = chained(image, [_fill_holes()], None, border, False)
+    assert (changing, cycle) == (1, None) and want.all()
+    result, rounds = nbrmapc.apply(image, _fill_holes(), None, border=border)
+    assert rounds == 1
+    np.testing.assert_array_equal(result, want)
+
+
 def test_progress_counts_rounds_and_its_error_stops_the_run():
     square = np.zeros((64, 64), dtype=bool)
     square[8:56, 8:56] = True

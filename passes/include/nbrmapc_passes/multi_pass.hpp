@@ -56,8 +56,8 @@ struct RunOutcome {
 
 // One round is `round`'s programs in order, each over the result of the one before.
 // Runs up to `maxRounds` rounds, stopping after the first round that changes nothing; with
-// `untilStable` it runs until then and watches for a state that comes back (a cycle), judged by
-// a 128-bit digest of every state. The result goes to `out`: rows x columns x planes bytes of 0
+// `untilStable` it runs until then and watches for a state that comes back (a cycle): digests of
+// the states suggest a repeat, and the states themselves, compared word for word, decide it. The result goes to `out`: rows x columns x planes bytes of 0
 // or 1, column-major and contiguous; after a cycle (`RunOutcome::cycle`) `out` holds no image.
 // `progress` (may be empty) is called with every round's number once its round is known to have
 // run, in order, outside any parallel region.

@@ -196,6 +196,35 @@ TEST(EngineCycles, FirstAndPeriodAsChainedCalls) {
     }
 }
 
+// Filling holes changes a few pixels once, and then nothing: rows 63 and 30 of neighbouring
+// columns, or 63 and 94 of one column, are changes that a digest mixing each word by a multiply
+// and a rotation alone lets the next word cancel, making the run a cycle of period 1.
+TEST(EngineCycles, ARoundThatChangesAFewPixelsOnceIsNoCycle) {
+    Bytes fillHoles(512);
+    for (std::size_t i = 0; i < 512; ++i) fillHoles[i] = i >> 4 & 1;
+    fillHoles[0b111101111] = 1;
+    struct Case {
+        Shape shape;
+        std::vector<std::pair<int, int>> holes;
+        bool outsideSet;
+    };
+    for (const Case& c :
+         {Case{{64, 64, 1}, {{63, 1}, {30, 2}}, true}, Case{{64, 64, 1}, {{63, 5}, {30, 6}}, true},
+          Case{{128, 64, 1}, {{63, 1}, {94, 1}}, false}}) {
+        Bytes image(c.shape.rows * c.shape.columns, 1);
+        for (const auto& [r, col] : c.holes) image[static_cast<std::uint64_t>(col) * c.shape.rows + r] = 0;
+        np::EngineOptions chosen;
+        chosen.outsideSet = c.outsideSet;
+        for (const np::EngineOptions& options : {chosen, smallTiles(c.outsideSet, 16)}) {
+            expectChained(image, c.shape, {fillHoles}, 0, true, options);
+            const EngineRun got =
+                engineRounds(image, c.shape.rows, c.shape.columns, 1, {fillHoles}, 0, true, options);
+            EXPECT_FALSE(got.outcome.cycle);
+            EXPECT_EQ(got.outcome.changingRounds, 1u);
+        }
+    }
+}
+
 // A dilation wave from one pixel crosses a field of tiles: tiles are skipped while they and
 // their neighbours are stable, then computed again when the wave reaches them.
 TEST(EngineSkipping, StableTilesAreSkippedAndResultsStayExact) {

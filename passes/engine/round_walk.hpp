@@ -1,0 +1,77 @@
+// Rounds from a byte stack, trip after trip over every tile in parallel, each trip folded into its rounds.
+#pragma once
+
+#include <tbb/enumerable_thread_specific.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "engine/core_digest.hpp"
+#include "engine/packed_states.hpp"
+#include "engine/tile_grid.hpp"
+#include "engine/tile_trip.hpp"
+#include "nbrmapc_passes/multi_pass.hpp"
+
+namespace nbrmapc::passes {
+
+// What a walk fixes before its first trip.
+struct WalkPlan {
+    const std::vector<const TableProgram*>* round = nullptr;
+    std::size_t wide = 0, narrow = 0;  // 3-by-3 and 2-by-2 passes of a round
+    std::size_t roundsPerTrip = 0;
+    bool outsideSet = false;
+    bool skipStableTiles = true;
+    bool comparesStates = false;  // digests every state and compares each with a kept one
+    WatchRectangle watch;         // cut at the image's edges
+};
+
+// One round of a trip, over the whole stack.
+struct RoundFindings {
+    bool changed = false;     // some pixel changed
+    bool watched = false;     // some pixel inside the watch rectangle changed
+    bool sameAsKept = false;  // the state after it is the kept state, word for word
+    Digest digest;            // of the state after it, when comparing states
+};
+
+// The states from a byte stack, state n being the one after n rounds (state 0 the stack). The
+// states between trips are packed, in the output's memory where they fit (which then holds no
+// image until `unpack`); a walk of one trip only (`oneTrip`) writes the output's bytes directly.
+class RoundWalk {
+public:
+    RoundWalk(const WalkPlan& plan, Tiles tiles, const ByteStack& image, std::uint8_t* out, bool oneTrip);
+
+    // Runs the next `rounds` rounds in one trip and returns them in order. When comparing states,
+    // each round's state is compared with the kept one, and then, where keep(n) for its number
+    // n (and for state 0 before the first round), kept in its place.
+    std::vector<RoundFindings> trip(std::size_t rounds, const std::function<bool(std::size_t)>& keep = {});
+    // The state after the last trip, as bytes into the output.
+    void unpack();
+
+    std::size_t roundsRun() const { return roundsRun_; }
+    const Digest& initialDigest() const { return initialDigest_; }  // of state 0, when comparing states
+    std::size_t tileRounds() const { return tileRounds_; }
+    std::size_t skippedTileRounds() const { return skippedTileRounds_; }
+
+private:
+    TripPlan planTrip(std::size_t rounds) const;
+
+    WalkPlan plan_;
+    Tiles tiles_;
+    const ByteStack& image_;
+    std::uint8_t* out_;
+    bool oneTrip_;
+    std::optional<PackedStates> states_;
+    std::optional<OwnedPackedStack> kept_;
+    bool keptHeld_ = false;
+    std::vector<char> lastChanged_;   // per tile, whether the last round changed it
+    std::vector<Digest> lastDigest_;  // per tile, its core's digest after the last round
+    std::vector<Digest> keptDigest_;  // per tile, the kept core's digest
+    Digest initialDigest_;
+    tbb::enumerable_thread_specific<TileScratch> scratch_;
+    std::size_t roundsRun_ = 0, tileRounds_ = 0, skippedTileRounds_ = 0;
+};
+
+}  // namespace nbrmapc::passes
