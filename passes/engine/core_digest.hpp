@@ -1,4 +1,4 @@
-// A 128-bit digest of packed words, and the fold of tiles' digests into an image's.
+// A 128-bit digest of packed words, which suggests where two runs of words are equal.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +11,6 @@ struct Digest {
     std::uint64_t high = 0;
     bool operator==(const Digest& other) const { return low == other.low && high == other.high; }
     bool operator!=(const Digest& other) const { return !(*this == other); }
-    bool operator<(const Digest& other) const {
-        return high != other.high ? high < other.high : low < other.low;
-    }
 };
 
 namespace detail {
@@ -81,20 +78,6 @@ private:
     std::uint64_t key_ = 0x243f6a8885a308d3ULL;
     std::uint64_t pending_ = 0;
     bool odd_ = false;
-};
-
-// The digest of an image from its tiles' digests, taken in one fixed order.
-class DigestFold {
-public:
-    void add(const Digest& tile) {
-        low_ = detail::mix(low_ ^ tile.low) + detail::rotate(tile.high, 29);
-        high_ = detail::mix(high_ + tile.high) ^ detail::rotate(tile.low, 43);
-    }
-    Digest finish() const { return {low_, high_}; }
-
-private:
-    std::uint64_t low_ = 0x243f6a8885a308d3ULL;
-    std::uint64_t high_ = 0x13198a2e03707344ULL;
 };
 
 }  // namespace nbrmapc::passes

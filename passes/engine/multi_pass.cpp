@@ -7,7 +7,6 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
-#include <map>
 #include <stdexcept>
 
 #include "engine/round_walk.hpp"
@@ -56,17 +55,20 @@ WalkPlan planWalk(const std::vector<const TableProgram*>& round, const ByteStack
     plan.outsideSet = options.outsideSet;
     plan.skipStableTiles = options.skipStableTiles;
     plan.comparesStates = untilStable;
-    plan.watch = options.watch;
-    plan.watch.rowEnd = std::min(plan.watch.rowEnd, image.rows);
-    plan.watch.columnEnd = std::min(plan.watch.columnEnd, image.columns);
+    plan.watching = options.watch.has_value();
+    if (plan.watching) {
+        plan.watch = *options.watch;
+        plan.watch.rowEnd = std::min(plan.watch.rowEnd, image.rows);
+        plan.watch.columnEnd = std::min(plan.watch.columnEnd, image.columns);
+    }
     return plan;
 }
 
 // Counts a round into the outcome; returns whether it ends the run by changing nothing.
-bool countRound(const RoundFindings& round, RunOutcome& outcome,
+bool countRound(const WalkPlan& plan, const RoundFindings& round, RunOutcome& outcome,
                 const std::function<void(std::size_t)>& progress) {
     ++outcome.rounds;
-    outcome.watchChanges.push_back(round.watched);
+    if (plan.watching) outcome.watchChanges.push_back(round.watched);
     if (progress) progress(outcome.rounds);
     if (!round.changed) {
         outcome.stable = true;
@@ -83,7 +85,7 @@ RunOutcome countedRounds(const WalkPlan& plan, const Tiles& tiles, const ByteSta
     while (!outcome.stable && outcome.rounds < maxRounds) {
         for (const RoundFindings& round :
              walk.trip(std::min(plan.roundsPerTrip, maxRounds - outcome.rounds))) {
-            if (countRound(round, outcome, progress)) break;
+            if (countRound(plan, round, outcome, progress)) break;
         }
     }
     walk.unpack();
@@ -92,43 +94,113 @@ RunOutcome countedRounds(const WalkPlan& plan, const Tiles& tiles, const ByteSta
     return outcome;
 }
 
-// Whether state `later` is state `earlier`, word for word, walking the states from the image again
-// in memory of its own.
-bool sameStates(const WalkPlan& plan, const Tiles& tiles, const ByteStack& image, std::size_t earlier,
-                std::size_t later) {
-    RoundWalk walk(plan, tiles, image, nullptr, false);
-    const auto keepEarlier = [earlier](std::size_t n) { return n == earlier; };
-    for (;;) {
-        const std::vector<RoundFindings> rounds =
-            walk.trip(std::min(plan.roundsPerTrip, later - walk.roundsRun()), keepEarlier);
-        if (walk.roundsRun() == later) return rounds.back().sameAsKept;
+// A state of a walk, kept whole to start later walks from; until it holds one, the image itself.
+class Snapshot {
+public:
+    explicit Snapshot(const ByteStack& image) : image_(&image) {}
+
+    void take(const RoundWalk& walk) {
+        if (!words_) words_.emplace(*image_);
+        copyPackedStack(walk.state(), words_->stack());
+        state_ = walk.roundsRun();
     }
+    std::size_t state() const { return state_; }
+    // A walk from the snapshot's state.
+    RoundWalk walk(const WalkPlan& plan, const Tiles& tiles, std::uint8_t* out) const {
+        if (!words_) return RoundWalk(plan, tiles, *image_, out, false);
+        return RoundWalk(plan, tiles, *image_, out, words_->stack(), state_);
+    }
+
+private:
+    const ByteStack* image_;
+    std::optional<OwnedPackedStack> words_;
+    std::size_t state_ = 0;
+};
+
+// Walks the states on from `start`, keeping those that `keep` names, up to state `limit`; returns
+// the first state that equals the kept one, or 0 where none does. `afterTrip` (may be empty) sees
+// the walk after every trip that found none.
+std::size_t firstReturn(const WalkPlan& plan, const Tiles& tiles, std::uint8_t* out, const Snapshot& start,
+                        const std::function<bool(std::size_t)>& keep, std::size_t limit,
+                        const std::function<void(const RoundWalk&)>& afterTrip = {}) {
+    RoundWalk walk = start.walk(plan, tiles, out);
+    while (walk.roundsRun() < limit) {
+        const std::size_t before = walk.roundsRun();
+        const std::vector<RoundFindings> rounds =
+            walk.trip(std::min(plan.roundsPerTrip, limit - before), keep);
+        for (std::size_t k = 0; k < rounds.size(); ++k) {
+            if (rounds[k].sameAsKept) return before + k + 1;
+        }
+        if (afterTrip) afterTrip(walk);
+    }
+    return 0;
 }
 
-// Until stable, the digest of every state, with the round after which it was first seen: a digest
-// seen before suggests a cycle, which the states themselves confirm.
+// The first state of a cycle of `period` rounds that starts at state `bound` at the latest: the
+// least m whose state comes back `period` rounds on, as every later one does. A walk from the
+// image keeps every period-th state, and the first of them that comes back brackets m to the
+// period before it; walks from a snapshot taken on the way then halve the bracket, each keeping
+// the state in its middle only. Two snapshots at least two periods and a trip apart leave one
+// before the bracket within a few periods and trips of it, however late the cycle starts.
+std::size_t cycleStart(const WalkPlan& plan, const Tiles& tiles, const ByteStack& image, std::uint8_t* out,
+                       std::size_t period, std::size_t bound) {
+    const std::size_t spacing = 2 * period + plan.roundsPerTrip;
+    Snapshot fromImage(image), older(image), newer(image);
+    const auto snap = [&](const RoundWalk& walk) {
+        if (walk.roundsRun() - newer.state() < spacing) return;
+        std::swap(older, newer);
+        newer.take(walk);
+    };
+    const auto everyPeriod = [period](std::size_t n) { return n % period == 0; };
+    std::size_t high =
+        firstReturn(plan, tiles, out, fromImage, everyPeriod, bound + 2 * period, snap) - period;
+    std::size_t low = high < period ? 0 : high - period + 1;
+    const Snapshot& start = newer.state() <= low ? newer : older;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        const auto onlyMiddle = [middle](std::size_t n) { return n == middle; };
+        if (firstReturn(plan, tiles, out, start, onlyMiddle, middle + period) != 0) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return low;
+}
+
+// Brent's search for a cycle keeps the state after 2^i - 1 rounds and compares every later one
+// with it, until the state after 2^(i+1) - 1 rounds takes its place.
+bool keptByBrent(std::size_t n) { return (n & (n + 1)) == 0; }
+
+// Until stable, with Brent's search: the first state equal to the kept one closes a cycle whose
+// period is the rounds since the kept state, which lies on the cycle, so the cycle starts no later.
 RunOutcome roundsUntilStable(const WalkPlan& plan, const Tiles& tiles, const ByteStack& image,
                              std::uint8_t* out, const std::function<void(std::size_t)>& progress) {
     RunOutcome outcome;
-    RoundWalk walk(plan, tiles, image, out, false);
-    std::map<Digest, std::size_t> seen;
-    while (!outcome.stable && !outcome.cycle) {
-        const std::vector<RoundFindings> rounds = walk.trip(plan.roundsPerTrip);
-        if (seen.empty()) seen.emplace(walk.initialDigest(), 0);
-        for (const RoundFindings& round : rounds) {
-            if (countRound(round, outcome, progress)) break;
-            const auto [where, fresh] = seen.emplace(round.digest, outcome.changingRounds);
-            if (!fresh && sameStates(plan, tiles, image, where->second, outcome.changingRounds)) {
-                outcome.cycle = true;
-                outcome.cycleFirst = where->second;
-                outcome.cyclePeriod = outcome.changingRounds - where->second;
-                break;
+    std::size_t period = 0, keptAt = 0;
+    {
+        RoundWalk walk(plan, tiles, image, out, false);
+        while (!outcome.stable && period == 0) {
+            for (const RoundFindings& round : walk.trip(plan.roundsPerTrip, keptByBrent)) {
+                if (countRound(plan, round, outcome, progress)) break;
+                if (round.sameAsKept) {
+                    period = outcome.changingRounds - keptAt;
+                    break;
+                }
+                if (keptByBrent(outcome.changingRounds)) keptAt = outcome.changingRounds;
             }
         }
+        if (outcome.stable) walk.unpack();
+        outcome.tileRounds = walk.tileRounds();
+        outcome.skippedTileRounds = walk.skippedTileRounds();
     }
-    if (!outcome.cycle) walk.unpack();
-    outcome.tileRounds = walk.tileRounds();
-    outcome.skippedTileRounds = walk.skippedTileRounds();
+    if (outcome.stable) return outcome;
+    // The walks again from the image take the output's memory, which holds no image after a cycle.
+    outcome.cycle = true;
+    outcome.cyclePeriod = period;
+    outcome.cycleFirst = cycleStart(plan, tiles, image, out, period, keptAt);
+    outcome.rounds = outcome.changingRounds = outcome.cycleFirst + period;
+    if (plan.watching) outcome.watchChanges.resize(outcome.rounds);
     return outcome;
 }
 
@@ -147,7 +219,7 @@ RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteSt
         RunOutcome outcome;
         outcome.rounds = 1;
         outcome.stable = true;
-        outcome.watchChanges.push_back(false);
+        if (options.watch) outcome.watchChanges.push_back(false);
         if (progress) progress(1);
         return outcome;
     }

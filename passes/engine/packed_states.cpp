@@ -28,6 +28,15 @@ std::size_t packedWords(const ByteStack& image) {
     return (image.rows + 63) / 64 * image.columns * image.planes;
 }
 
+void copyPackedStack(const PackedStack& from, const PackedStack& to) {
+    const std::size_t words = from.wordsPerColumn * from.columns * from.planes;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, words, 1 << 16),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          std::copy(from.words + range.begin(), from.words + range.end(),
+                                    to.words + range.begin());
+                      });
+}
+
 PackedStates::PackedStates(const ByteStack& image, std::uint8_t* out) : image_(image), out_(out) {
     const std::size_t wordsPerColumn = (image.rows + 63) / 64;
     const std::size_t words = packedWords(image);

@@ -27,6 +27,9 @@ struct PackedStack {
 // The words a packed stack of the image's shape takes.
 std::size_t packedWords(const ByteStack& image);
 
+// Copies one packed stack into another of its shape, in parallel.
+void copyPackedStack(const PackedStack& from, const PackedStack& to);
+
 // The two packed states between trips. Where they fit, they lie at the end of the output's
 // own memory, which holds nothing until the last unpack; otherwise (or without an output) they are
 // allocated.

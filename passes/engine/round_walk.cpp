@@ -24,10 +24,18 @@ RoundWalk::RoundWalk(const WalkPlan& plan, Tiles tiles, const ByteStack& image, 
     if (plan.comparesStates) kept_.emplace(image);
 }
 
-// The first trip reads the image's bytes, the others the packed state before them; a walk of one
-// trip writes the output's bytes, the others the packed state after them.
+RoundWalk::RoundWalk(const WalkPlan& plan, Tiles tiles, const ByteStack& image, std::uint8_t* out,
+                     const PackedStack& start, std::size_t state)
+    : RoundWalk(plan, std::move(tiles), image, out, false) {
+    copyPackedStack(start, states_->source());
+    fromBytes_ = false;
+    firstState_ = roundsRun_ = state;
+}
+
+// The first trip from the image reads its bytes, the others the packed state before them; a walk
+// of one trip writes the output's bytes, the others the packed state after them.
 TripPlan RoundWalk::planTrip(std::size_t rounds) const {
-    const bool first = roundsRun_ == 0;
+    const bool first = fromBytes_ && roundsRun_ == firstState_;
     TripPlan trip;
     trip.round = plan_.round;
     trip.rounds = rounds;
@@ -39,7 +47,6 @@ TripPlan RoundWalk::planTrip(std::size_t rounds) const {
     trip.bytesOut = oneTrip_ ? out_ : nullptr;
     trip.packedOut = oneTrip_ ? nullptr : &states_->target();
     trip.watch = plan_.watch;
-    trip.digests = plan_.comparesStates;
     if (kept_) {
         trip.kept = &kept_->stack();
         trip.keptBefore = keptHeld_;
@@ -52,18 +59,17 @@ std::vector<RoundFindings> RoundWalk::trip(std::size_t rounds, const std::functi
     const std::unique_ptr<bool[]> keepAt(new bool[rounds + 1]);
     for (std::size_t k = 0; k <= rounds; ++k) {
         // State 0 of a later trip is the last of the trip before, which had its turn there.
-        keepAt[k] = keep && (k > 0 || roundsRun_ == 0) && keep(roundsRun_ + k);
+        keepAt[k] = keep && (k > 0 || roundsRun_ == firstState_) && keep(roundsRun_ + k);
         keptHeld_ = keptHeld_ || (kept_ && keepAt[k]);
     }
     plan.keepAt = keepAt.get();
     // A stable tile's own rounds can be skipped only while the trip's reach stays within its
     // neighbours' cores, whose changes the last round recorded.
     const bool skipping =
-        plan_.skipStableTiles && roundsRun_ > 0 && plan.reachAfter <= tiles_.grid().smallestSide();
+        plan_.skipStableTiles && roundsRun_ > firstState_ && plan.reachAfter <= tiles_.grid().smallestSide();
     const std::size_t count = tiles_.count();
     const std::unique_ptr<bool[]> changed(new bool[count * rounds]), watched(new bool[count * rounds]);
     const std::unique_ptr<bool[]> same(kept_ ? new bool[count * rounds] : nullptr);
-    std::vector<Digest> digests(plan.digests ? count * (rounds + 1) : 0);
     std::atomic<std::size_t> skipped{0};
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, count, 1), [&](const tbb::blocked_range<std::size_t>& range) {
@@ -71,10 +77,8 @@ std::vector<RoundFindings> RoundWalk::trip(std::size_t rounds, const std::functi
             for (std::size_t t = range.begin(); t != range.end(); ++t) {
                 const TileRounds found{changed.get() + t * rounds, watched.get() + t * rounds,
                                        same ? same.get() + t * rounds : nullptr,
-                                       plan.digests ? digests.data() + t * (rounds + 1) : nullptr,
-                                       kept_ ? &keptDigest_[t] : nullptr};
+                                       kept_ ? &lastDigest_[t] : nullptr, kept_ ? &keptDigest_[t] : nullptr};
                 if (skipping && tiles_.settled(t, lastChanged_)) {
-                    if (plan.digests) found.digests[0] = lastDigest_[t];
                     copyStableTile(tiles_.core(t), plan, found);
                     skipped += rounds;
                     continue;
@@ -87,24 +91,13 @@ std::vector<RoundFindings> RoundWalk::trip(std::size_t rounds, const std::functi
     for (std::size_t k = 0; k < rounds; ++k) {
         RoundFindings& round = findings[k];
         round.sameAsKept = kept_ != std::nullopt;
-        DigestFold fold;
         for (std::size_t t = 0; t < count; ++t) {
             round.changed = round.changed || changed[t * rounds + k];
             round.watched = round.watched || watched[t * rounds + k];
             if (same) round.sameAsKept = round.sameAsKept && same[t * rounds + k];
-            if (plan.digests) fold.add(digests[t * (rounds + 1) + k + 1]);
         }
-        round.digest = fold.finish();
     }
-    for (std::size_t t = 0; t < count; ++t) {
-        lastChanged_[t] = changed[t * rounds + rounds - 1];
-        if (plan.digests) lastDigest_[t] = digests[t * (rounds + 1) + rounds];
-    }
-    if (plan.digests && roundsRun_ == 0) {
-        DigestFold fold;
-        for (std::size_t t = 0; t < count; ++t) fold.add(digests[t * (rounds + 1)]);
-        initialDigest_ = fold.finish();
-    }
+    for (std::size_t t = 0; t < count; ++t) lastChanged_[t] = changed[t * rounds + rounds - 1];
     roundsRun_ += rounds;
     tileRounds_ += count * rounds;
     skippedTileRounds_ += skipped;

@@ -24,8 +24,9 @@ struct WalkPlan {
     std::size_t roundsPerTrip = 0;
     bool outsideSet = false;
     bool skipStableTiles = true;
-    bool comparesStates = false;  // digests every state and compares each with a kept one
-    WatchRectangle watch;         // cut at the image's edges
+    bool comparesStates = false;  // compares every state with a kept one
+    bool watching = false;        // whether the options name a watch rectangle
+    WatchRectangle watch;         // cut at the image's edges; empty without one
 };
 
 // One round of a trip, over the whole stack.
@@ -33,7 +34,6 @@ struct RoundFindings {
     bool changed = false;     // some pixel changed
     bool watched = false;     // some pixel inside the watch rectangle changed
     bool sameAsKept = false;  // the state after it is the kept state, word for word
-    Digest digest;            // of the state after it, when comparing states
 };
 
 // The states from a byte stack, state n being the one after n rounds (state 0 the stack). The
@@ -42,6 +42,9 @@ struct RoundFindings {
 class RoundWalk {
 public:
     RoundWalk(const WalkPlan& plan, Tiles tiles, const ByteStack& image, std::uint8_t* out, bool oneTrip);
+    // A walk on from state `state` of the image's, packed in `start`.
+    RoundWalk(const WalkPlan& plan, Tiles tiles, const ByteStack& image, std::uint8_t* out,
+              const PackedStack& start, std::size_t state);
 
     // Runs the next `rounds` rounds in one trip and returns them in order. When comparing states,
     // each round's state is compared with the kept one, and then, where keep(n) for its number
@@ -50,8 +53,8 @@ public:
     // The state after the last trip, as bytes into the output.
     void unpack();
 
-    std::size_t roundsRun() const { return roundsRun_; }
-    const Digest& initialDigest() const { return initialDigest_; }  // of state 0, when comparing states
+    std::size_t roundsRun() const { return roundsRun_; }            // the number of the state it is at
+    const PackedStack& state() const { return states_->source(); }  // after a trip or from a start
     std::size_t tileRounds() const { return tileRounds_; }
     std::size_t skippedTileRounds() const { return skippedTileRounds_; }
 
@@ -63,13 +66,14 @@ private:
     const ByteStack& image_;
     std::uint8_t* out_;
     bool oneTrip_;
+    bool fromBytes_ = true;       // whether the first trip reads the image's bytes
+    std::size_t firstState_ = 0;  // the state the walk starts at
     std::optional<PackedStates> states_;
     std::optional<OwnedPackedStack> kept_;
     bool keptHeld_ = false;
     std::vector<char> lastChanged_;   // per tile, whether the last round changed it
     std::vector<Digest> lastDigest_;  // per tile, its core's digest after the last round
     std::vector<Digest> keptDigest_;  // per tile, the kept core's digest
-    Digest initialDigest_;
     tbb::enumerable_thread_specific<TileScratch> scratch_;
     std::size_t roundsRun_ = 0, tileRounds_ = 0, skippedTileRounds_ = 0;
 };

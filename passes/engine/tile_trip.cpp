@@ -190,8 +190,10 @@ std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, TileScratch&
     };
     KeptComparison kept(core, plan, found);
     Digest digest;
-    if (plan.digests) digest = found.digests[0] = coreDigest(tile, current);
-    if (plan.kept) kept.at(0, digest, coreColumn);
+    if (plan.kept) {
+        digest = coreDigest(tile, current);
+        kept.at(0, digest, coreColumn);
+    }
     const WatchedPart watched(core, tile, plan.watch);
     // A core wholly inside the rectangle changed inside it exactly when it changed at all.
     const bool wholeCoreWatched = core.rowBegin >= plan.watch.rowBegin && core.rowEnd <= plan.watch.rowEnd &&
@@ -221,11 +223,11 @@ std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, TileScratch&
                 (wholeCoreWatched || (!watched.empty() && watched.differs(tile, before, current)));
             ++computed;
             settled = !planeChanged;
-            if (plan.digests && found.changed[k]) digest = coreDigest(tile, current);
+            if (plan.kept && found.changed[k]) digest = coreDigest(tile, current);
         }
-        if (plan.digests) found.digests[k + 1] = digest;
         if (plan.kept) kept.at(k + 1, digest, coreColumn);
     }
+    if (plan.kept) *found.digest = digest;
     store(core, tile, plan, current);
     return computed;
 }
@@ -241,10 +243,8 @@ void copyStableTile(const TileCore& core, const TripPlan& plan, const TileRounds
     }
     std::fill(found.changed, found.changed + plan.rounds, false);
     std::fill(found.watched, found.watched + plan.rounds, false);
-    if (!plan.digests) return;
-    const Digest digest = found.digests[0];
-    std::fill(found.digests, found.digests + plan.rounds + 1, digest);
     if (!plan.kept) return;
+    const Digest digest = *found.digest;
     KeptComparison kept(core, plan, found);
     const auto coreColumn = [&](std::size_t j) {
         return in.column(core.plane, core.columnBegin + j) + first;

@@ -26,8 +26,7 @@ struct TripPlan {
     std::uint8_t* bytesOut = nullptr;  // exactly one of bytesOut and packedOut
     const PackedStack* packedOut = nullptr;
     WatchRectangle watch;  // cut at the image's edges
-    bool digests = false;  // whether to digest the core in every state of the trip
-    // A kept state, which every round's core is compared with (needs `digests`), and per state
+    // A kept state, which every round's core is compared with, and per state
     // of the trip (0: before its first round, k: after its k-th) whether the core replaces the
     // kept one there, after that state's comparison. Null: no comparisons.
     const PackedStack* kept = nullptr;
@@ -37,14 +36,13 @@ struct TripPlan {
 
 // Per round of the trip, whether the tile's core changed, whether its part inside the plan's
 // watch rectangle changed, and, with a kept state, whether the core equals the kept state's
-// (compared word for word wherever the digests agree). With `digests`, the core's digest per state
-// of the trip (0: before its first round, k: after its k-th); `keptDigest` is the kept core's,
-// which the tile reads and replaces.
+// (compared word for word wherever the digests agree). With a kept state, `digest` is the core's
+// digest after the trip, and `keptDigest` the kept core's, which the tile reads and replaces.
 struct TileRounds {
     bool* changed;
     bool* watched;
     bool* sameAsKept;
-    Digest* digests;  // rounds + 1, or null
+    Digest* digest;
     Digest* keptDigest;
 };
 
@@ -73,7 +71,7 @@ std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, TileScratch&
                         const TileRounds& found);
 
 // A tile that is stable on a trip after the first: its core copied from the trip's input to its
-// output unchanged, and its rounds' findings, `found.digests[0]` being the core's digest on entry.
+// output unchanged, and its rounds' findings, `found.digest` holding the core's digest on entry.
 void copyStableTile(const TileCore& core, const TripPlan& plan, const TileRounds& found);
 
 }  // namespace nbrmapc::passes

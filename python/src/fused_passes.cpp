@@ -81,7 +81,7 @@ py::tuple fusedPasses(
     options.maxFusedPasses = maxFused;
     if (watch) {
         const auto [rowBegin, rowEnd, columnBegin, columnEnd] = *watch;
-        options.watch = {rowBegin, rowEnd, columnBegin, columnEnd};
+        options.watch = passes::WatchRectangle{rowBegin, rowEnd, columnBegin, columnEnd};
     }
     std::optional<py::error_already_set> raised;
     std::function<void(std::size_t)> report;

@@ -196,6 +196,38 @@ TEST(EngineCycles, FirstAndPeriodAsChainedCalls) {
     }
 }
 
+// Cycles that start late and repeat slowly, one image to a plane: a glider crosses its field and
+// settles at the far corner, while a blinker, a pulsar and a row of ten cells that grows into a
+// pentadecathlon repeat every 2, 3 and 15 rounds, so the stack repeats every 30 once the glider
+// has settled.
+TEST(EngineCycles, ALateStartAndALongPeriodAsChainedCalls) {
+    constexpr int side = 48;
+    std::vector<std::pair<int, int>> pulsar;
+    for (const int line : {0, 5, 7, 12}) {
+        for (const int along : {2, 3, 4, 8, 9, 10}) {
+            pulsar.emplace_back(10 + line, 10 + along);
+            pulsar.emplace_back(10 + along, 10 + line);
+        }
+    }
+    std::vector<std::pair<int, int>> row;
+    for (int c = 19; c < 29; ++c) row.emplace_back(24, c);
+    Bytes stack;
+    for (const Bytes& plane : {withCells(side, side, {{1, 2}, {2, 3}, {3, 1}, {3, 2}, {3, 3}}),
+                               withCells(side, side, {{30, 20}, {30, 21}, {30, 22}}),
+                               withCells(side, side, pulsar), withCells(side, side, row)}) {
+        stack.insert(stack.end(), plane.begin(), plane.end());
+    }
+    const Shape shape{side, side, 4};
+    const ChainedRun want = chainedRounds(stack, side, side, 4, {lifeTable()}, 0, true, false);
+    ASSERT_TRUE(want.cycle);
+    EXPECT_GT(want.first, 100u);
+    EXPECT_EQ(want.period, 30u);
+    for (const std::size_t maxFused : {1, 7, 16}) {
+        SCOPED_TRACE(testing::Message() << maxFused << " fused");
+        expectChained(stack, shape, {lifeTable()}, 0, true, smallTiles(false, maxFused));
+    }
+}
+
 // Filling holes changes a few pixels once, and then nothing: rows 63 and 30 of neighbouring
 // columns, or 63 and 94 of one column, are changes that a digest mixing each word by a multiply
 // and a rotation alone lets the next word cancel, making the run a cycle of period 1.

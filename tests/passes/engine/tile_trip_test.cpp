@@ -21,7 +21,7 @@ TableProgram identity() {
 
 struct Findings {
     bool changed[kRounds], watched[kRounds], same[kRounds];
-    Digest digests[kRounds + 1];
+    Digest digest;  // after the trip, which the identity leaves as it found it
 };
 
 // One trip of the identity over the whole plane as one tile, comparing with and keeping into `kept`.
@@ -41,12 +41,11 @@ public:
         plan.reachBefore = plan.reachAfter = kRounds;
         plan.bytesIn = &image;
         plan.packedOut = &out;
-        plan.digests = true;
         plan.kept = &kept;
         plan.keepAt = keep;
         plan.keptBefore = keptBefore;
         runTileTrip({0, 0, kRows, 0, kColumns}, plan, scratch_,
-                    {found.changed, found.watched, found.same, found.digests, &keptDigest});
+                    {found.changed, found.watched, found.same, &found.digest, &keptDigest});
     }
 
 private:
@@ -76,13 +75,13 @@ TEST(TileTripKeptState, EqualDigestsOfDifferentCoresAreNotTheSameState) {
     Digest keptDigest;
     trip.run(image, kept, keptDigest, {true, false, false}, false, ofImage);
     EXPECT_TRUE(ofImage.same[0] && ofImage.same[1]);  // the kept state is the trip's input
-    EXPECT_EQ(keptDigest, ofImage.digests[0]);
+    EXPECT_EQ(keptDigest, ofImage.digest);
 
     trip.run(other, kept, keptDigest, {false, false, false}, true, ofOther);
-    EXPECT_NE(ofOther.digests[0], ofImage.digests[0]);
+    EXPECT_NE(ofOther.digest, ofImage.digest);
     EXPECT_FALSE(ofOther.same[0] || ofOther.same[1]);
     // The kept digest made to agree with the other image's, as a collision would: still different.
-    keptDigest = ofOther.digests[0];
+    keptDigest = ofOther.digest;
     trip.run(other, kept, keptDigest, {false, false, false}, true, ofOther);
     EXPECT_FALSE(ofOther.same[0] || ofOther.same[1]);
     // Kept after the first round, the other image is its own kept state in the second.
@@ -99,7 +98,7 @@ TEST(TileTripKeptState, NothingIsTheSameBeforeAStateIsKept) {
     Findings found{};
     Digest keptDigest;
     trip.run(clear, kept, keptDigest, {false, false, false}, false, found);
-    keptDigest = found.digests[0];  // words and digest agree, but nothing was kept
+    keptDigest = found.digest;  // words and digest agree, but nothing was kept
     trip.run(clear, kept, keptDigest, {false, false, false}, false, found);
     EXPECT_FALSE(found.same[0] || found.same[1]);
 }
