@@ -208,7 +208,8 @@ RunOutcome roundsUntilStable(const WalkPlan& plan, const Tiles& tiles, const Byt
 
 RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteStack& image, std::uint8_t* out,
                      std::size_t maxRounds, bool untilStable, const EngineOptions& options,
-                     const std::function<void(std::size_t)>& progress) {
+                     const std::function<void(std::size_t)>& progress,
+                     const std::function<void()>& betweenTrips) {
     checkRound(round);
     if (!untilStable && maxRounds == 0) {
         copyAsLogical(image, out);
@@ -223,7 +224,8 @@ RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteSt
         if (progress) progress(1);
         return outcome;
     }
-    const WalkPlan plan = planWalk(round, image, untilStable, options);
+    WalkPlan plan = planWalk(round, image, untilStable, options);
+    plan.betweenTrips = betweenTrips;
     const Tiles tiles(makeTileGrid(image.rows, image.columns, image.planes, options.tileRows,
                                    options.tileColumns, threadsAvailable()),
                       image.planes);

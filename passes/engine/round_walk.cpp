@@ -55,6 +55,7 @@ TripPlan RoundWalk::planTrip(std::size_t rounds) const {
 }
 
 std::vector<RoundFindings> RoundWalk::trip(std::size_t rounds, const std::function<bool(std::size_t)>& keep) {
+    if (plan_.betweenTrips) plan_.betweenTrips();
     TripPlan plan = planTrip(rounds);
     const std::unique_ptr<bool[]> keepAt(new bool[rounds + 1]);
     for (std::size_t k = 0; k <= rounds; ++k) {

@@ -24,9 +24,10 @@ struct WalkPlan {
     std::size_t roundsPerTrip = 0;
     bool outsideSet = false;
     bool skipStableTiles = true;
-    bool comparesStates = false;  // compares every state with a kept one
-    bool watching = false;        // whether the options name a watch rectangle
-    WatchRectangle watch;         // cut at the image's edges; empty without one
+    bool comparesStates = false;         // compares every state with a kept one
+    bool watching = false;               // whether the options name a watch rectangle
+    WatchRectangle watch;                // cut at the image's edges; empty without one
+    std::function<void()> betweenTrips;  // called before every trip; may be empty
 };
 
 // One round of a trip, over the whole stack.

@@ -5,6 +5,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,8 +60,30 @@ passes::ByteStack stackOf(const py::array& stack) {
             static_cast<std::size_t>(stack.strides(1)),     static_cast<std::size_t>(stack.strides(2))};
 }
 
-// Thrown through the engine when the progress callback raised; the Python error is kept apart.
-struct ProgressFailed {};
+// Thrown through the engine when Python code it called raised; the Python error is kept apart.
+struct PythonRaised {};
+
+// Signal handlers run only where Python checks for them: between the engine's trips, at most
+// every few milliseconds (a trip of a small image takes microseconds, and the check the GIL).
+class SignalCheck {
+public:
+    explicit SignalCheck(std::optional<py::error_already_set>& raised) : raised_(raised) {}
+
+    void operator()() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(10)) return;
+        last_ = now;
+        const py::gil_scoped_acquire acquire;
+        if (PyErr_CheckSignals() != 0) {
+            raised_.emplace();
+            throw PythonRaised{};
+        }
+    }
+
+private:
+    std::optional<py::error_already_set>& raised_;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
 
 py::tuple fusedPasses(
     const py::array& stack, const py::list& tables, std::size_t maxRounds, bool untilStable, bool border,
@@ -92,7 +115,7 @@ py::tuple fusedPasses(
                 (*progress)(round);
             } catch (py::error_already_set& error) {
                 raised = std::move(error);
-                throw ProgressFailed{};
+                throw PythonRaised{};
             }
         };
     }
@@ -105,8 +128,9 @@ py::tuple fusedPasses(
             programs.push_back(compiled(table));
             round.push_back(programs.back().get());
         }
-        outcome = passes::runRounds(round, image, out, maxRounds, untilStable, options, report);
-    } catch (const ProgressFailed&) {
+        outcome = passes::runRounds(round, image, out, maxRounds, untilStable, options, report,
+                                    SignalCheck(raised));
+    } catch (const PythonRaised&) {
         throw std::move(*raised);
     }
     py::dict found;

@@ -1,5 +1,10 @@
 """apply against a chain of lookup calls: layouts, outsides, planes, sequences, counts and cycles."""
 
+import os
+import signal
+import subprocess
+import sys
+
 import numpy as np
 import pytest
 
@@ -134,6 +139,39 @@ def test_progress_counts_rounds_and_its_error_stops_the_run():
 
     with pytest.raises(KeyboardInterrupt):
         nbrmapc.apply(square, "erode", None, progress=stop)
+
+
+# Every pixel flips every round, so a count of rounds runs to its end, which here is years away.
+_ENDLESS_APPLY = """
+import sys
+import numpy as np
+import nbrmapc
+
+image = np.zeros((512, 512), dtype=bool)
+image[::2, ::3] = True
+invert = (np.arange(512) >> 4 & 1) == 0
+print("running", flush=True)
+try:
+    nbrmapc.apply(image, invert, 10**15)
+except KeyboardInterrupt:
+    sys.exit(3)
+"""
+
+
+def test_ctrl_c_stops_a_long_run_of_rounds():
+    child = subprocess.Popen(
+        [sys.executable, "-c", _ENDLESS_APPLY], stdout=subprocess.PIPE, env=os.environ.copy(), text=True
+    )
+    try:
+        assert child.stdout.readline() == "running\n"
+        # Lets the rounds begin (a signal before them would be a KeyboardInterrupt all the same).
+        with pytest.raises(subprocess.TimeoutExpired):
+            child.wait(timeout=0.5)
+        child.send_signal(signal.SIGINT)
+        assert child.wait(timeout=10) == 3
+    finally:
+        child.kill()
+        child.wait()
 
 
 def test_stable_tiles_are_skipped_and_the_result_stays_exact(rng):

@@ -65,8 +65,12 @@ struct RunOutcome {
 // ran more, and `out` holds no image. The result goes to `out`: rows x columns x planes bytes of
 // 0 or 1, column-major and contiguous. `progress` (may be empty) is called with every round's
 // number once its round is known to have run, in order, outside any parallel region.
+// `betweenTrips` (may be empty) is called on the calling thread before every trip through memory,
+// outside any parallel region, so that a caller can end a long run: whatever it throws leaves
+// the call, with `out` holding no image.
 RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteStack& image, std::uint8_t* out,
                      std::size_t maxRounds, bool untilStable, const EngineOptions& options,
-                     const std::function<void(std::size_t)>& progress);
+                     const std::function<void(std::size_t)>& progress,
+                     const std::function<void()>& betweenTrips = {});
 
 }  // namespace nbrmapc::passes

@@ -392,6 +392,30 @@ TEST(EngineWatch, SkippedTilesAndUntilStableRecordEveryRound) {
     }
 }
 
+// A caller ends a long run by throwing from the call between trips: the run stops there, however
+// many rounds are left. A pixel that moves down a row a round takes 2000 rounds to leave.
+TEST(EngineStops, WhatTheCallBetweenTripsThrowsEndsTheRun) {
+    struct Stop {};
+    std::unique_ptr<bool[]> shiftDown(new bool[512]);
+    for (std::size_t i = 0; i < 512; ++i) shiftDown[i] = (i >> 3 & 1) != 0;
+    const np::TableProgram program = np::TableProgram::compile(shiftDown.get(), 512);
+    Bytes column(2000, 0), out(2000);
+    column[0] = 1;
+    const np::ByteStack image{column.data(), 2000, 1, 1, 2000, 2000};
+    for (const bool untilStable : {false, true}) {
+        std::size_t trips = 0, rounds = 0;
+        const auto third = [&] {
+            if (++trips == 3) throw Stop{};
+        };
+        EXPECT_THROW(np::runRounds(
+                         {&program}, image, out.data(), 5000, untilStable, smallTiles(false, 4),
+                         [&](std::size_t) { ++rounds; }, third),
+                     Stop);
+        EXPECT_EQ(trips, 3u);
+        EXPECT_EQ(rounds, 8u);  // the two trips of four rounds before it
+    }
+}
+
 // The tiles the engine picks for itself, on every vector target and one thread or all.
 TEST(EngineTargets, EveryTargetAndThreadCountGivesTheChainedResult) {
     const Shape shape{300, 700, 1};
