@@ -49,10 +49,13 @@ std::string entriesOf(const py::handle& table) {
     return {reinterpret_cast<const char*>(array.data()), static_cast<std::size_t>(array.size())};
 }
 
-// The stack as the engine reads it: three axes (rows, columns, planes), rows one byte apart.
+// The stack as the engine reads it: three axes (rows, columns, planes), rows one byte apart. An
+// empty stack's strides say nothing (NumPy gives it zeros), and the engine reads none of it.
 passes::ByteStack stackOf(const py::array& stack) {
+    const bool empty = stack.size() == 0;
     if (stack.ndim() != 3 || stack.itemsize() != 1 || stack.dtype().kind() != 'b' ||
-        (stack.shape(0) > 1 && stack.strides(0) != 1) || stack.strides(1) < 0 || stack.strides(2) < 0) {
+        (!empty &&
+         ((stack.shape(0) > 1 && stack.strides(0) != 1) || stack.strides(1) < 0 || stack.strides(2) < 0))) {
         throw py::value_error("fused passes take a 3-d bool stack whose rows are one byte apart");
     }
     return {static_cast<const std::uint8_t*>(stack.data()), static_cast<std::size_t>(stack.shape(0)),

@@ -185,6 +185,21 @@ def test_stable_tiles_are_skipped_and_the_result_stays_exact(rng):
     assert found["skipped_tile_rounds"] > found["tile_rounds"] // 2
 
 
+@pytest.mark.parametrize("order", ["C", "F"])
+@pytest.mark.parametrize(
+    "shape, planes", [((5, 0), False), ((3, 0), False), ((5, 4, 0), True), ((5, 0, 3), True), ((0, 4, 3), True)]
+)
+@pytest.mark.parametrize("iterations", [1, 3, None])
+def test_an_empty_image_gives_an_empty_result(shape, planes, order, iterations):
+    image = np.zeros(shape, dtype=bool, order=order)
+    result = nbrmapc.apply(image, "erode", iterations, planes=planes)
+    if iterations is None:
+        result, rounds = result
+        assert rounds == 0
+    want = nbrmapc.lookup(image, "erode", planes=planes)
+    assert result.shape == want.shape == shape and result.dtype == np.bool_
+
+
 def test_the_binding_refuses_stacks_and_tables_it_cannot_read():
     with pytest.raises(ValueError, match="3-d bool stack"):
         _host.fused_passes(np.zeros((4, 4), dtype=bool), [nbrmapc.table("erode")], 1, False, False)
