@@ -100,7 +100,7 @@ public:
     explicit Snapshot(const ByteStack& image) : image_(&image) {}
 
     void take(const RoundWalk& walk) {
-        if (!words_) words_.emplace(*image_);
+        if (!words_) words_.emplace(walk.state());
         copyPackedStack(walk.state(), words_->stack());
         state_ = walk.roundsRun();
     }
@@ -226,9 +226,13 @@ RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteSt
     }
     WalkPlan plan = planWalk(round, image, untilStable, options);
     plan.betweenTrips = betweenTrips;
-    const Tiles tiles(makeTileGrid(image.rows, image.columns, image.planes, options.tileRows,
+    // A watch rectangle is a rectangle of every plane, which stacked planes would not keep.
+    if (worthStacking(image) && !options.watch)
+        plan.stacked = StackedPlanes{image.rows, image.planes, options.outsideSet};
+    const ByteStack shape = plan.stacked ? plan.stacked->shape(image.columns) : image;
+    const Tiles tiles(makeTileGrid(shape.rows, shape.columns, shape.planes, options.tileRows,
                                    options.tileColumns, threadsAvailable()),
-                      image.planes);
+                      shape.planes);
     if (untilStable) return roundsUntilStable(plan, tiles, image, out, progress);
     return countedRounds(plan, tiles, image, out, maxRounds, progress);
 }

@@ -59,6 +59,10 @@ public:
     explicit OwnedPackedStack(const ByteStack& image)
         : words_(new std::uint64_t[packedWords(image)]),
           stack_{words_.get(), image.rows, image.columns, image.planes, (image.rows + 63) / 64} {}
+    // One of another's shape.
+    explicit OwnedPackedStack(const PackedStack& shape)
+        : OwnedPackedStack(ByteStack{nullptr, shape.rows, shape.columns, shape.planes, shape.rows,
+                                     shape.rows * shape.columns}) {}
     const PackedStack& stack() const { return stack_; }
 
 private:

@@ -15,13 +15,15 @@ RoundWalk::RoundWalk(const WalkPlan& plan, Tiles tiles, const ByteStack& image, 
     : plan_(plan),
       tiles_(std::move(tiles)),
       image_(image),
+      shape_(plan.stacked ? plan.stacked->shape(image.columns) : image),
       out_(out),
       oneTrip_(oneTrip),
       lastChanged_(tiles_.count(), 1),
       lastDigest_(plan.comparesStates ? tiles_.count() : 0),
       keptDigest_(plan.comparesStates ? tiles_.count() : 0) {
-    if (!oneTrip) states_.emplace(image, out);
-    if (plan.comparesStates) kept_.emplace(image);
+    // The output's bytes of stacked planes are laid out apart from their packed plane's words.
+    if (!oneTrip) states_.emplace(shape_, plan.stacked ? nullptr : out);
+    if (plan.comparesStates) kept_.emplace(shape_);
 }
 
 RoundWalk::RoundWalk(const WalkPlan& plan, Tiles tiles, const ByteStack& image, std::uint8_t* out,
@@ -47,6 +49,7 @@ TripPlan RoundWalk::planTrip(std::size_t rounds) const {
     trip.bytesOut = oneTrip_ ? out_ : nullptr;
     trip.packedOut = oneTrip_ ? nullptr : &states_->target();
     trip.watch = plan_.watch;
+    if (plan_.stacked) trip.stacked = &*plan_.stacked;
     if (kept_) {
         trip.kept = &kept_->stack();
         trip.keptBefore = keptHeld_;
@@ -107,7 +110,12 @@ std::vector<RoundFindings> RoundWalk::trip(std::size_t rounds, const std::functi
 }
 
 void RoundWalk::unpack() {
-    if (states_) states_->unpackSource();
+    if (!states_) return;
+    if (plan_.stacked) {
+        unpackStacked(*plan_.stacked, states_->source(), out_);
+    } else {
+        states_->unpackSource();
+    }
 }
 
 }  // namespace nbrmapc::passes

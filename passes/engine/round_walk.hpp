@@ -11,6 +11,7 @@
 
 #include "engine/core_digest.hpp"
 #include "engine/packed_states.hpp"
+#include "engine/stacked_planes.hpp"
 #include "engine/tile_grid.hpp"
 #include "engine/tile_trip.hpp"
 #include "nbrmapc_passes/multi_pass.hpp"
@@ -24,10 +25,11 @@ struct WalkPlan {
     std::size_t roundsPerTrip = 0;
     bool outsideSet = false;
     bool skipStableTiles = true;
-    bool comparesStates = false;         // compares every state with a kept one
-    bool watching = false;               // whether the options name a watch rectangle
-    WatchRectangle watch;                // cut at the image's edges; empty without one
-    std::function<void()> betweenTrips;  // called before every trip; may be empty
+    bool comparesStates = false;           // compares every state with a kept one
+    bool watching = false;                 // whether the options name a watch rectangle
+    WatchRectangle watch;                  // cut at the image's edges; empty without one
+    std::function<void()> betweenTrips;    // called before every trip; may be empty
+    std::optional<StackedPlanes> stacked;  // the stack's planes stacked into one, or each its own
 };
 
 // One round of a trip, over the whole stack.
@@ -40,6 +42,7 @@ struct RoundFindings {
 // The states from a byte stack, state n being the one after n rounds (state 0 the stack). The
 // states between trips are packed, in the output's memory where they fit (which then holds no
 // image until `unpack`); a walk of one trip only (`oneTrip`) writes the output's bytes directly.
+// `tiles` cut the plane of stacked planes where the plan stacks them, else the stack's planes.
 class RoundWalk {
 public:
     RoundWalk(const WalkPlan& plan, Tiles tiles, const ByteStack& image, std::uint8_t* out, bool oneTrip);
@@ -65,6 +68,7 @@ private:
     WalkPlan plan_;
     Tiles tiles_;
     const ByteStack& image_;
+    ByteStack shape_;  // of the packed states: the stacked plane, or the image
     std::uint8_t* out_;
     bool oneTrip_;
     bool fromBytes_ = true;       // whether the first trip reads the image's bytes

@@ -36,16 +36,26 @@ struct TilePlane {
 };
 
 std::size_t imageRows(const TripPlan& plan) {
+    if (plan.stacked) return plan.stacked->rows();
     return plan.bytesIn ? plan.bytesIn->rows : plan.packedIn->rows;
 }
 std::size_t imageColumns(const TripPlan& plan) {
     return plan.bytesIn ? plan.bytesIn->columns : plan.packedIn->columns;
 }
 
-void load(const TileCore& core, const TilePlane& tile, const TripPlan& plan, std::uint64_t* plane) {
+void load(const TileCore& core, const TilePlane& tile, const TripPlan& plan, TileScratch& scratch,
+          std::uint64_t* plane) {
     if (plan.bytesIn) {
         const ByteStack& in = *plan.bytesIn;
         const auto pack = bitPackingKernels().pack;
+        if (plan.stacked) {
+            std::uint8_t* bytes = scratch.bytes(tile.rows);
+            for (std::size_t j = 0; j < tile.columns; ++j) {
+                gatherStackedRows(*plan.stacked, in, tile.columnBegin + j, tile.rowBegin, tile.rows, bytes);
+                pack(bytes, tile.rows, plane + j * tile.wordsPerColumn);
+            }
+            return;
+        }
         const std::uint8_t* base = in.data + core.plane * in.planeStride + tile.rowBegin;
         for (std::size_t j = 0; j < tile.columns; ++j) {
             pack(base + (tile.columnBegin + j) * in.columnStride, tile.rows, plane + j * tile.wordsPerColumn);
@@ -63,21 +73,54 @@ void load(const TileCore& core, const TilePlane& tile, const TripPlan& plan, std
     }
 }
 
-void store(const TileCore& core, const TilePlane& tile, const TripPlan& plan, const std::uint64_t* plane) {
+void store(const TileCore& core, const TilePlane& tile, const TripPlan& plan, TileScratch& scratch,
+           const std::uint64_t* plane) {
+    const std::size_t coreRows = core.rowEnd - core.rowBegin;
     for (std::size_t j = 0; j < tile.coreColumns; ++j) {
         const std::uint64_t* column = plane + (tile.coreColumn + j) * tile.wordsPerColumn + tile.coreWord;
         const std::size_t c = core.columnBegin + j;
-        if (plan.bytesOut) {
+        if (plan.bytesOut && plan.stacked) {
+            std::uint8_t* bytes = scratch.bytes(coreRows);
+            bitPackingKernels().unpack(column, coreRows, bytes);
+            scatterStackedRows(*plan.stacked, bytes, c, core.rowBegin, coreRows, imageColumns(plan),
+                               plan.bytesOut);
+        } else if (plan.bytesOut) {
             const std::size_t rows = imageRows(plan);
             std::uint8_t* target =
                 plan.bytesOut + (core.plane * imageColumns(plan) + c) * rows + core.rowBegin;
-            bitPackingKernels().unpack(column, core.rowEnd - core.rowBegin, target);
+            bitPackingKernels().unpack(column, coreRows, target);
         } else {
             std::memcpy(plan.packedOut->column(core.plane, c) + core.rowBegin / wordBits, column,
                         tile.coreWords * sizeof(std::uint64_t));
         }
     }
 }
+
+// Sets the gap rows of stacked planes back to the outside's value after a pass, every column alike.
+class StackedGaps {
+public:
+    // `masks` has room for a column's words.
+    StackedGaps(const TilePlane& tile, const TripPlan& plan, std::uint64_t* masks) : tile_(tile) {
+        if (!plan.stacked) return;
+        masks_ = masks;
+        stackedGapMasks(*plan.stacked, tile.rowBegin, tile.rows, masks_);
+        set_ = plan.stacked->outsideSet;
+    }
+    void reset(std::uint64_t* plane) const {
+        if (!masks_) return;
+        for (std::size_t j = 0; j < tile_.columns; ++j) {
+            std::uint64_t* column = plane + j * tile_.wordsPerColumn;
+            for (std::size_t w = 0; w < tile_.wordsPerColumn; ++w) {
+                column[w] = set_ ? column[w] | masks_[w] : column[w] & ~masks_[w];
+            }
+        }
+    }
+
+private:
+    const TilePlane& tile_;
+    std::uint64_t* masks_ = nullptr;
+    bool set_ = false;
+};
 
 bool coreDiffers(const TilePlane& tile, const std::uint64_t* a, const std::uint64_t* b) {
     for (std::size_t j = 0; j < tile.coreColumns; ++j) {
@@ -181,10 +224,11 @@ std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, TileScratch&
                         const TileRounds& found) {
     const TilePlane tile(core, plan, imageRows(plan), imageColumns(plan));
     const std::size_t words = tile.words();
-    std::uint64_t* current = scratch.words(3 * words);
+    std::uint64_t* current = scratch.words(3 * words + (plan.stacked ? tile.wordsPerColumn : 0));
     std::uint64_t* next = current + words;
     std::uint64_t* roundStart = next + words;
-    load(core, tile, plan, current);
+    const StackedGaps gaps(tile, plan, roundStart + words);
+    load(core, tile, plan, scratch, current);
     const auto coreColumn = [&](std::size_t j) {
         return current + (tile.coreColumn + j) * tile.wordsPerColumn + tile.coreWord;
     };
@@ -212,6 +256,7 @@ std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, TileScratch&
             for (const TableProgram* program : programs) {
                 runPackedPass(*program, {current, tile.rows, tile.columns, tile.wordsPerColumn},
                               {next, tile.rows, tile.columns, tile.wordsPerColumn}, plan.outsideSet);
+                gaps.reset(next);
                 std::swap(current, next);
             }
             if (programs.size() == 1) before = next;
@@ -228,7 +273,7 @@ std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, TileScratch&
         if (plan.kept) kept.at(k + 1, digest, coreColumn);
     }
     if (plan.kept) *found.digest = digest;
-    store(core, tile, plan, current);
+    store(core, tile, plan, scratch, current);
     return computed;
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/core_digest.hpp"
 #include "engine/packed_states.hpp"
+#include "engine/stacked_planes.hpp"
 #include "engine/tile_grid.hpp"
 #include "nbrmapc_passes/multi_pass.hpp"
 
@@ -26,6 +27,9 @@ struct TripPlan {
     std::uint8_t* bytesOut = nullptr;  // exactly one of bytesOut and packedOut
     const PackedStack* packedOut = nullptr;
     WatchRectangle watch;  // cut at the image's edges
+    // Small planes stacked into one (null: each plane its own): a trip's bytes are gathered from
+    // and scattered to the stack's planes, and the gap rows are set back after every pass.
+    const StackedPlanes* stacked = nullptr;
     // A kept state, which every round's core is compared with, and per state
     // of the trip (0: before its first round, k: after its k-th) whether the core replaces the
     // kept one there, after that state's comparison. Null: no comparisons.
@@ -52,17 +56,22 @@ struct TileRounds {
 // its lookups.
 class TileScratch {
 public:
-    std::uint64_t* words(std::size_t count) {
-        if (count > capacity_) {
-            words_.reset(new std::uint64_t[count]);
-            capacity_ = count;
-        }
-        return words_.get();
-    }
+    std::uint64_t* words(std::size_t count) { return grown(words_, wordCapacity_, count); }
+    std::uint8_t* bytes(std::size_t count) { return grown(bytes_, byteCapacity_, count); }
 
 private:
+    template <class T>
+    static T* grown(std::unique_ptr<T[]>& room, std::size_t& capacity, std::size_t count) {
+        if (count > capacity) {
+            room.reset(new T[count]);
+            capacity = count;
+        }
+        return room.get();
+    }
+
     std::unique_ptr<std::uint64_t[]> words_;
-    std::size_t capacity_ = 0;
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::size_t wordCapacity_ = 0, byteCapacity_ = 0;
 };
 
 // Runs the trip's rounds on one tile in `scratch`; returns how many rounds were computed (a

@@ -79,6 +79,25 @@ def test_apply_equals_chained_lookups(rng, layout, border, planes, lut):
         np.testing.assert_array_equal(got, want)
 
 
+# Planes smaller than a tile share tiles, stacked one below the other; rows across a word's edge,
+# on both sides of where sharing starts, many planes of one pixel.
+@pytest.mark.parametrize(
+    "shape", [(1, 1, 1000), (2, 2, 3000), (3, 5, 200), (1, 70, 40), (63, 3, 20), (65, 2, 9), (64, 63, 3), (64, 64, 3)]
+)
+@pytest.mark.parametrize("border", [False, True])
+@pytest.mark.parametrize("lut", ["life", "thin", "dilate", ("random", (16, 512))], ids=str)
+def test_small_planes_sharing_tiles_equal_their_own_lookups(rng, shape, border, lut):
+    image = np.asfortranarray(rng.random(shape) < 0.4)
+    tables = list(sequence(lut)) if isinstance(lut, str) else random_tables(rng, lut[1])
+    for iterations in (1, 5) if not isinstance(lut, str) or lut == "life" else (1, 5, None):
+        want, changing, _ = chained(image, tables, iterations, border, True)
+        got = nbrmapc.apply(image, tables, iterations, border=border, planes=True)
+        if iterations is None:
+            got, rounds = got
+            assert rounds == changing
+        np.testing.assert_array_equal(got, want)
+
+
 @pytest.mark.parametrize("lut, period", [("life", 2), ("life", 3)])
 def test_cycles_report_where_they_start_and_their_period(lut, period):
     image = np.zeros((40, 40), dtype=bool)

@@ -74,10 +74,11 @@ void expectChained(const Bytes& stack, const Shape& shape, const std::vector<Byt
     for (std::size_t k = 0; k < got.progress.size(); ++k) EXPECT_EQ(got.progress[k], k + 1);
 }
 
-// 1 row, 1 column, around a word, around the 64 x 16 tile, several tiles, a stack of planes.
-const std::vector<Shape> kShapes = {{1, 1, 1},    {1, 70, 1},  {70, 1, 1},   {63, 17, 1},
-                                    {64, 16, 1},  {65, 15, 1}, {127, 33, 1}, {129, 47, 1},
-                                    {200, 50, 1}, {70, 20, 3}, {1, 30, 2},   {64, 1, 4}};
+// 1 row, 1 column, around a word, around the 64 x 16 tile, several tiles, stacks of planes (small
+// ones share tiles, one below the other, across words and tiles).
+const std::vector<Shape> kShapes = {{1, 1, 1},   {1, 70, 1},   {70, 1, 1},   {63, 17, 1},  {64, 16, 1},
+                                    {65, 15, 1}, {127, 33, 1}, {129, 47, 1}, {200, 50, 1}, {70, 20, 3},
+                                    {1, 30, 2},  {64, 1, 4},   {3, 5, 40},   {1, 1, 150},  {65, 2, 9}};
 
 struct NamedCase {
     std::string name;
