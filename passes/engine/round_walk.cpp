@@ -57,6 +57,15 @@ TripPlan RoundWalk::planTrip(std::size_t rounds) const {
     return trip;
 }
 
+// What every tile found on a trip, round by round: [tile * rounds + k].
+struct RoundWalk::TileFlags {
+    TileFlags(std::size_t tiles, std::size_t rounds, bool comparing)
+        : changed(new bool[tiles * rounds]),
+          watched(new bool[tiles * rounds]),
+          same(comparing ? new bool[tiles * rounds] : nullptr) {}
+    std::unique_ptr<bool[]> changed, watched, same;
+};
+
 std::vector<RoundFindings> RoundWalk::trip(std::size_t rounds, const std::function<bool(std::size_t)>& keep) {
     if (plan_.betweenTrips) plan_.betweenTrips();
     TripPlan plan = planTrip(rounds);
@@ -67,45 +76,53 @@ std::vector<RoundFindings> RoundWalk::trip(std::size_t rounds, const std::functi
         keptHeld_ = keptHeld_ || (kept_ && keepAt[k]);
     }
     plan.keepAt = keepAt.get();
+    const TileFlags flags(tiles_.count(), rounds, kept_.has_value());
+    skippedTileRounds_ += runTiles(plan, flags);
+    roundsRun_ += rounds;
+    tileRounds_ += tiles_.count() * rounds;
+    if (states_) states_->swap();
+    return fold(flags, rounds);
+}
+
+std::size_t RoundWalk::runTiles(const TripPlan& plan, const TileFlags& flags) {
+    const std::size_t rounds = plan.rounds;
     // A stable tile's own rounds can be skipped only while the trip's reach stays within its
     // neighbours' cores, whose changes the last round recorded.
     const bool skipping =
         plan_.skipStableTiles && roundsRun_ > firstState_ && plan.reachAfter <= tiles_.grid().smallestSide();
-    const std::size_t count = tiles_.count();
-    const std::unique_ptr<bool[]> changed(new bool[count * rounds]), watched(new bool[count * rounds]);
-    const std::unique_ptr<bool[]> same(kept_ ? new bool[count * rounds] : nullptr);
     std::atomic<std::size_t> skipped{0};
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, count, 1), [&](const tbb::blocked_range<std::size_t>& range) {
-            auto& buffer = scratch_.local();
-            for (std::size_t t = range.begin(); t != range.end(); ++t) {
-                const TileRounds found{changed.get() + t * rounds, watched.get() + t * rounds,
-                                       same ? same.get() + t * rounds : nullptr,
-                                       kept_ ? &lastDigest_[t] : nullptr, kept_ ? &keptDigest_[t] : nullptr};
-                if (skipping && tiles_.settled(t, lastChanged_)) {
-                    copyStableTile(tiles_.core(t), plan, found);
-                    skipped += rounds;
-                    continue;
-                }
-                skipped += rounds - runTileTrip(tiles_.core(t), plan, buffer, found);
-            }
-        });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tiles_.count(), 1),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          auto& buffer = scratch_.local();
+                          for (std::size_t t = range.begin(); t != range.end(); ++t) {
+                              const TileRounds found{
+                                  flags.changed.get() + t * rounds, flags.watched.get() + t * rounds,
+                                  flags.same ? flags.same.get() + t * rounds : nullptr,
+                                  kept_ ? &lastDigest_[t] : nullptr, kept_ ? &keptDigest_[t] : nullptr};
+                              if (skipping && tiles_.settled(t, lastChanged_)) {
+                                  copyStableTile(tiles_.core(t), plan, found);
+                                  skipped += rounds;
+                                  continue;
+                              }
+                              skipped += rounds - runTileTrip(tiles_.core(t), plan, buffer, found);
+                          }
+                      });
+    return skipped;
+}
 
+std::vector<RoundFindings> RoundWalk::fold(const TileFlags& flags, std::size_t rounds) {
+    const std::size_t count = tiles_.count();
     std::vector<RoundFindings> findings(rounds);
     for (std::size_t k = 0; k < rounds; ++k) {
         RoundFindings& round = findings[k];
-        round.sameAsKept = kept_ != std::nullopt;
+        round.sameAsKept = flags.same != nullptr;
         for (std::size_t t = 0; t < count; ++t) {
-            round.changed = round.changed || changed[t * rounds + k];
-            round.watched = round.watched || watched[t * rounds + k];
-            if (same) round.sameAsKept = round.sameAsKept && same[t * rounds + k];
+            round.changed = round.changed || flags.changed[t * rounds + k];
+            round.watched = round.watched || flags.watched[t * rounds + k];
+            if (flags.same) round.sameAsKept = round.sameAsKept && flags.same[t * rounds + k];
         }
     }
-    for (std::size_t t = 0; t < count; ++t) lastChanged_[t] = changed[t * rounds + rounds - 1];
-    roundsRun_ += rounds;
-    tileRounds_ += count * rounds;
-    skippedTileRounds_ += skipped;
-    if (states_) states_->swap();
+    for (std::size_t t = 0; t < count; ++t) lastChanged_[t] = flags.changed[t * rounds + rounds - 1];
     return findings;
 }
 

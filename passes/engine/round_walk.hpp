@@ -63,7 +63,12 @@ public:
     std::size_t skippedTileRounds() const { return skippedTileRounds_; }
 
 private:
+    struct TileFlags;
     TripPlan planTrip(std::size_t rounds) const;
+    // The trip on every tile in parallel (a stable one copied); returns the tile-rounds skipped.
+    std::size_t runTiles(const TripPlan& plan, const TileFlags& flags);
+    // The tiles' flags into the trip's rounds, and each tile's last change for the next trip.
+    std::vector<RoundFindings> fold(const TileFlags& flags, std::size_t rounds);
 
     WalkPlan plan_;
     Tiles tiles_;
