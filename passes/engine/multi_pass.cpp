@@ -99,10 +99,10 @@ class Snapshot {
 public:
     explicit Snapshot(const ByteStack& image) : image_(&image) {}
 
-    void take(const RoundWalk& walk) {
-        if (!words_) words_.emplace(walk.state());
-        copyPackedStack(walk.state(), words_->stack());
-        state_ = walk.roundsRun();
+    void take(const PackedStack& words, std::size_t state) {
+        if (!words_) words_.emplace(words);
+        copyPackedStack(words, words_->stack());
+        state_ = state;
     }
     std::size_t state() const { return state_; }
     // A walk from the snapshot's state.
@@ -136,31 +136,35 @@ std::size_t firstReturn(const WalkPlan& plan, const Tiles& tiles, std::uint8_t* 
     return 0;
 }
 
-// The first state of a cycle of `period` rounds that starts at state `bound` at the latest: the
-// least m whose state comes back `period` rounds on, as every later one does. A walk from the
-// image keeps every period-th state, and the first of them that comes back brackets m to the
-// period before it; walks from a snapshot taken on the way then halve the bracket, each keeping
-// the state in its middle only. Two snapshots at least two periods and a trip apart leave one
-// before the bracket within a few periods and trips of it, however late the cycle starts.
+// The first state of a cycle of `period` rounds that starts after `start` (or at it, where it is
+// the image) and no later than state `bound`: the least m whose state comes back `period` rounds
+// on, as every later one does. A walk from `start` keeps every period-th state, and the first of
+// them that comes back brackets m to the period before it; walks from a snapshot taken on the way
+// then halve the bracket, each keeping the state in its middle only. Two snapshots at least two
+// periods and a trip apart leave one before the bracket within a few periods and trips of it.
 std::size_t cycleStart(const WalkPlan& plan, const Tiles& tiles, const ByteStack& image, std::uint8_t* out,
-                       std::size_t period, std::size_t bound) {
-    const std::size_t spacing = 2 * period + plan.roundsPerTrip;
-    Snapshot fromImage(image), older(image), newer(image);
+                       std::size_t period, const Snapshot& start, std::size_t bound) {
+    const std::size_t first = start.state(), spacing = 2 * period + plan.roundsPerTrip;
+    Snapshot buffers[2] = {Snapshot(image), Snapshot(image)};
+    const Snapshot *older = &start, *newer = &start;
+    std::size_t free = 0;  // the buffer that holds neither
     const auto snap = [&](const RoundWalk& walk) {
-        if (walk.roundsRun() - newer.state() < spacing) return;
-        std::swap(older, newer);
-        newer.take(walk);
+        if (walk.roundsRun() - newer->state() < spacing) return;
+        buffers[free].take(walk.state(), walk.roundsRun());
+        older = newer;
+        newer = &buffers[free];
+        free ^= 1;
     };
-    const auto everyPeriod = [period](std::size_t n) { return n % period == 0; };
-    std::size_t high =
-        firstReturn(plan, tiles, out, fromImage, everyPeriod, bound + 2 * period, snap) - period;
-    std::size_t low = high < period ? 0 : high - period + 1;
-    const Snapshot& start = newer.state() <= low ? newer : older;
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
+    const auto everyPeriod = [first, period](std::size_t n) { return (n - first) % period == 0; };
+    const std::size_t high =
+        firstReturn(plan, tiles, out, start, everyPeriod, bound + 2 * period, snap) - period;
+    std::size_t low = high >= first + period ? high - period + 1 : first, top = high;
+    const Snapshot& from = newer->state() <= low ? *newer : *older;
+    while (low < top) {
+        const std::size_t middle = low + (top - low) / 2;
         const auto onlyMiddle = [middle](std::size_t n) { return n == middle; };
-        if (firstReturn(plan, tiles, out, start, onlyMiddle, middle + period) != 0) {
-            high = middle;
+        if (firstReturn(plan, tiles, out, from, onlyMiddle, middle + period) != 0) {
+            top = middle;
         } else {
             low = middle + 1;
         }
@@ -168,37 +172,49 @@ std::size_t cycleStart(const WalkPlan& plan, const Tiles& tiles, const ByteStack
     return low;
 }
 
-// Brent's search for a cycle keeps the state after 2^i - 1 rounds and compares every later one
-// with it, until the state after 2^(i+1) - 1 rounds takes its place.
-bool keptByBrent(std::size_t n) { return (n & (n + 1)) == 0; }
-
-// Until stable, with Brent's search: the first state equal to the kept one closes a cycle whose
-// period is the rounds since the kept state, which lies on the cycle, so the cycle starts no later.
+// Until stable, with a search for a cycle after Brent's method: a kept state is compared with
+// every later one for a window of rounds, after which the state reached takes its place with a
+// window about a quarter longer (Brent's doubling finds a cycle that starts late only later), in
+// whole trips, from one trip on, so a run that settles soon takes the trips it took. The first
+// state equal to the kept one closes a cycle whose period is the rounds since the kept state,
+// which lies on the cycle, so the cycle starts no later; and where the window of the state kept
+// before it was a whole period long, the cycle starts after that one.
 RunOutcome roundsUntilStable(const WalkPlan& plan, const Tiles& tiles, const ByteStack& image,
                              std::uint8_t* out, const std::function<void(std::size_t)>& progress) {
     RunOutcome outcome;
-    std::size_t period = 0, keptAt = 0;
+    const std::size_t trip = plan.roundsPerTrip;
+    std::size_t period = 0, keptAt = 0, window = trip, keptBefore = 0, windowBefore = 0;
+    Snapshot start(image);
     {
         RoundWalk walk(plan, tiles, image, out, false);
         while (!outcome.stable && period == 0) {
-            for (const RoundFindings& round : walk.trip(plan.roundsPerTrip, keptByBrent)) {
+            // A state is kept only as a trip begins, so that a search that ends in a trip finds
+            // the kept states as they were.
+            const std::size_t at = outcome.changingRounds;
+            if (at == keptAt + window) {
+                keptBefore = keptAt, windowBefore = window, keptAt = at;
+                window = (window + window / 4 + trip) / trip * trip;
+            }
+            const auto keepHere = [at, keptAt](std::size_t n) { return n == at && at == keptAt; };
+            for (const RoundFindings& round :
+                 walk.trip(std::min(plan.roundsPerTrip, keptAt + window - at), keepHere)) {
                 if (countRound(plan, round, outcome, progress)) break;
                 if (round.sameAsKept) {
                     period = outcome.changingRounds - keptAt;
                     break;
                 }
-                if (keptByBrent(outcome.changingRounds)) keptAt = outcome.changingRounds;
             }
         }
         if (outcome.stable) walk.unpack();
+        if (period && windowBefore >= period) start.take(walk.keptBefore(), keptBefore);
         outcome.tileRounds = walk.tileRounds();
         outcome.skippedTileRounds = walk.skippedTileRounds();
     }
     if (outcome.stable) return outcome;
-    // The walks again from the image take the output's memory, which holds no image after a cycle.
+    // The walks again take the output's memory, which holds no image after a cycle.
     outcome.cycle = true;
     outcome.cyclePeriod = period;
-    outcome.cycleFirst = cycleStart(plan, tiles, image, out, period, keptAt);
+    outcome.cycleFirst = cycleStart(plan, tiles, image, out, period, start, keptAt);
     outcome.rounds = outcome.changingRounds = outcome.cycleFirst + period;
     if (plan.watching) outcome.watchChanges.resize(outcome.rounds);
     return outcome;

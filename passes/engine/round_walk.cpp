@@ -23,7 +23,9 @@ RoundWalk::RoundWalk(const WalkPlan& plan, Tiles tiles, const ByteStack& image, 
       keptDigest_(plan.comparesStates ? tiles_.count() : 0) {
     // The output's bytes of stacked planes are laid out apart from their packed plane's words.
     if (!oneTrip) states_.emplace(shape_, plan.stacked ? nullptr : out);
-    if (plan.comparesStates) kept_.emplace(shape_);
+    if (plan.comparesStates) {
+        for (auto& kept : kept_) kept.emplace(shape_);
+    }
 }
 
 RoundWalk::RoundWalk(const WalkPlan& plan, Tiles tiles, const ByteStack& image, std::uint8_t* out,
@@ -50,8 +52,10 @@ TripPlan RoundWalk::planTrip(std::size_t rounds) const {
     trip.packedOut = oneTrip_ ? nullptr : &states_->target();
     trip.watch = plan_.watch;
     if (plan_.stacked) trip.stacked = &*plan_.stacked;
-    if (kept_) {
-        trip.kept = &kept_->stack();
+    if (plan_.comparesStates) {
+        trip.kept[0] = &kept_[0]->stack();
+        trip.kept[1] = &kept_[1]->stack();
+        trip.keptCurrent = keptCurrent_;
         trip.keptBefore = keptHeld_;
     }
     return trip;
@@ -71,12 +75,12 @@ std::vector<RoundFindings> RoundWalk::trip(std::size_t rounds, const std::functi
     TripPlan plan = planTrip(rounds);
     const std::unique_ptr<bool[]> keepAt(new bool[rounds + 1]);
     for (std::size_t k = 0; k <= rounds; ++k) {
-        // State 0 of a later trip is the last of the trip before, which had its turn there.
-        keepAt[k] = keep && (k > 0 || roundsRun_ == firstState_) && keep(roundsRun_ + k);
-        keptHeld_ = keptHeld_ || (kept_ && keepAt[k]);
+        keepAt[k] = plan_.comparesStates && keep && k < rounds && keep(roundsRun_ + k);
+        keptHeld_ = keptHeld_ || keepAt[k];
+        keptCurrent_ ^= keepAt[k] ? 1 : 0;
     }
     plan.keepAt = keepAt.get();
-    const TileFlags flags(tiles_.count(), rounds, kept_.has_value());
+    const TileFlags flags(tiles_.count(), rounds, plan_.comparesStates);
     skippedTileRounds_ += runTiles(plan, flags);
     roundsRun_ += rounds;
     tileRounds_ += tiles_.count() * rounds;
@@ -95,10 +99,11 @@ std::size_t RoundWalk::runTiles(const TripPlan& plan, const TileFlags& flags) {
                       [&](const tbb::blocked_range<std::size_t>& range) {
                           auto& buffer = scratch_.local();
                           for (std::size_t t = range.begin(); t != range.end(); ++t) {
-                              const TileRounds found{
-                                  flags.changed.get() + t * rounds, flags.watched.get() + t * rounds,
-                                  flags.same ? flags.same.get() + t * rounds : nullptr,
-                                  kept_ ? &lastDigest_[t] : nullptr, kept_ ? &keptDigest_[t] : nullptr};
+                              const TileRounds found{flags.changed.get() + t * rounds,
+                                                     flags.watched.get() + t * rounds,
+                                                     flags.same ? flags.same.get() + t * rounds : nullptr,
+                                                     plan_.comparesStates ? &lastDigest_[t] : nullptr,
+                                                     plan_.comparesStates ? &keptDigest_[t] : nullptr};
                               if (skipping && tiles_.settled(t, lastChanged_)) {
                                   copyStableTile(tiles_.core(t), plan, found);
                                   skipped += rounds;

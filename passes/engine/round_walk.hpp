@@ -51,14 +51,16 @@ public:
               const PackedStack& start, std::size_t state);
 
     // Runs the next `rounds` rounds in one trip and returns them in order. When comparing states,
-    // each round's state is compared with the kept one, and then, where keep(n) for its number
-    // n (and for state 0 before the first round), kept in its place.
+    // each round's state is compared with the kept one, and then kept in its place where keep(n)
+    // for its number n. The trip's last state has its turn as the next trip's first: a walk that
+    // stops after a trip keeps what it had kept before.
     std::vector<RoundFindings> trip(std::size_t rounds, const std::function<bool(std::size_t)>& keep = {});
     // The state after the last trip, as bytes into the output.
     void unpack();
 
     std::size_t roundsRun() const { return roundsRun_; }            // the number of the state it is at
     const PackedStack& state() const { return states_->source(); }  // after a trip or from a start
+    const PackedStack& keptBefore() const { return kept_[keptCurrent_ ^ 1]->stack(); }  // the kept one before
     std::size_t tileRounds() const { return tileRounds_; }
     std::size_t skippedTileRounds() const { return skippedTileRounds_; }
 
@@ -79,7 +81,8 @@ private:
     bool fromBytes_ = true;       // whether the first trip reads the image's bytes
     std::size_t firstState_ = 0;  // the state the walk starts at
     std::optional<PackedStates> states_;
-    std::optional<OwnedPackedStack> kept_;
+    std::optional<OwnedPackedStack> kept_[2];
+    std::size_t keptCurrent_ = 0;  // the one states are compared with
     bool keptHeld_ = false;
     std::vector<char> lastChanged_;   // per tile, whether the last round changed it
     std::vector<Digest> lastDigest_;  // per tile, its core's digest after the last round

@@ -181,41 +181,51 @@ Digest coreDigest(const TilePlane& tile, const std::uint64_t* plane) {
 
 // Compares a tile's core, state by state of the trip, with the kept state's, and replaces the
 // kept core where the plan says so. The digest spares a read of the kept core wherever the two
-// differ; where they agree, the words decide.
+// differ; where they agree, the words decide, once for as long as neither core changes.
 class KeptComparison {
 public:
     KeptComparison(const TileCore& core, const TripPlan& plan, const TileRounds& found)
-        : core_(core), plan_(plan), found_(found), held_(plan.keptBefore) {}
+        : core_(core), plan_(plan), found_(found), current_(plan.keptCurrent), held_(plan.keptBefore) {}
 
     // State `state` of the trip (0: before its first round), whose column j of the core starts at
-    // columnOf(j) and whose digest is `digest`.
+    // columnOf(j) and whose digest is `digest`; `changed` whether the core differs from the state
+    // before (for state 0, taken as changed).
     template <class Columns>
-    void at(std::size_t state, const Digest& digest, const Columns& columnOf) {
+    void at(std::size_t state, const Digest& digest, const Columns& columnOf, bool changed) {
         const std::size_t columns = core_.columnEnd - core_.columnBegin;
         const std::size_t bytes = wordsFor(core_.rowEnd - core_.rowBegin) * sizeof(std::uint64_t);
         if (state > 0) {
-            bool same = held_ && digest == *found_.keptDigest;
-            for (std::size_t j = 0; same && j < columns; ++j) {
-                same = std::memcmp(columnOf(j), keptColumn(j), bytes) == 0;
+            if (changed || !known_) {
+                same_ = held_ && digest == *found_.keptDigest;
+                for (std::size_t j = 0; same_ && j < columns; ++j) {
+                    same_ = std::memcmp(columnOf(j), keptColumn(j), bytes) == 0;
+                }
+                known_ = true;
             }
-            found_.sameAsKept[state - 1] = same;
+            found_.sameAsKept[state - 1] = same_;
         }
         if (plan_.keepAt[state]) {
+            current_ ^= 1;
             for (std::size_t j = 0; j < columns; ++j) std::memcpy(keptColumn(j), columnOf(j), bytes);
             *found_.keptDigest = digest;
-            held_ = true;
+            held_ = known_ = same_ = true;
+        } else if (state == 0) {
+            known_ = false;
         }
     }
 
 private:
     std::uint64_t* keptColumn(std::size_t j) const {
-        return plan_.kept->column(core_.plane, core_.columnBegin + j) + core_.rowBegin / wordBits;
+        return plan_.kept[current_]->column(core_.plane, core_.columnBegin + j) + core_.rowBegin / wordBits;
     }
 
     const TileCore& core_;
     const TripPlan& plan_;
     const TileRounds& found_;
-    bool held_;  // whether the kept state holds a state yet
+    std::size_t current_;  // which kept state the core is compared with
+    bool held_;            // whether the kept state holds a state yet
+    bool known_ = false;   // whether same_ says how the core stands to the kept core
+    bool same_ = false;
 };
 
 }  // namespace
@@ -234,9 +244,9 @@ std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, TileScratch&
     };
     KeptComparison kept(core, plan, found);
     Digest digest;
-    if (plan.kept) {
+    if (plan.comparing()) {
         digest = coreDigest(tile, current);
-        kept.at(0, digest, coreColumn);
+        kept.at(0, digest, coreColumn, true);
     }
     const WatchedPart watched(core, tile, plan.watch);
     // A core wholly inside the rectangle changed inside it exactly when it changed at all.
@@ -268,11 +278,11 @@ std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, TileScratch&
                 (wholeCoreWatched || (!watched.empty() && watched.differs(tile, before, current)));
             ++computed;
             settled = !planeChanged;
-            if (plan.kept && found.changed[k]) digest = coreDigest(tile, current);
+            if (plan.comparing() && found.changed[k]) digest = coreDigest(tile, current);
         }
-        if (plan.kept) kept.at(k + 1, digest, coreColumn);
+        if (plan.comparing()) kept.at(k + 1, digest, coreColumn, found.changed[k]);
     }
-    if (plan.kept) *found.digest = digest;
+    if (plan.comparing()) *found.digest = digest;
     store(core, tile, plan, scratch, current);
     return computed;
 }
@@ -288,13 +298,13 @@ void copyStableTile(const TileCore& core, const TripPlan& plan, const TileRounds
     }
     std::fill(found.changed, found.changed + plan.rounds, false);
     std::fill(found.watched, found.watched + plan.rounds, false);
-    if (!plan.kept) return;
+    if (!plan.comparing()) return;
     const Digest digest = *found.digest;
     KeptComparison kept(core, plan, found);
     const auto coreColumn = [&](std::size_t j) {
         return in.column(core.plane, core.columnBegin + j) + first;
     };
-    for (std::size_t state = 0; state <= plan.rounds; ++state) kept.at(state, digest, coreColumn);
+    for (std::size_t state = 0; state <= plan.rounds; ++state) kept.at(state, digest, coreColumn, state == 0);
 }
 
 }  // namespace nbrmapc::passes

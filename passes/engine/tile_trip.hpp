@@ -30,12 +30,16 @@ struct TripPlan {
     // Small planes stacked into one (null: each plane its own): a trip's bytes are gathered from
     // and scattered to the stack's planes, and the gap rows are set back after every pass.
     const StackedPlanes* stacked = nullptr;
-    // A kept state, which every round's core is compared with, and per state
-    // of the trip (0: before its first round, k: after its k-th) whether the core replaces the
-    // kept one there, after that state's comparison. Null: no comparisons.
-    const PackedStack* kept = nullptr;
+    // Two kept states, for comparisons (null: none): every round's core is compared with
+    // kept[keptCurrent], and per state of the trip (0: before its first round, k: after its k-th)
+    // `keepAt` says whether the core is kept there, after that state's comparison, into the other
+    // one, which then becomes the current one; the one it takes over from stays as it was.
+    const PackedStack* kept[2] = {nullptr, nullptr};
+    std::size_t keptCurrent = 0;
     const bool* keepAt = nullptr;  // rounds + 1 flags
-    bool keptBefore = false;       // whether the kept state holds one before the trip
+    bool keptBefore = false;       // whether the current kept state holds one before the trip
+
+    bool comparing() const { return kept[0] != nullptr; }
 };
 
 // Per round of the trip, whether the tile's core changed, whether its part inside the plan's

@@ -404,16 +404,20 @@ TEST(EngineStops, WhatTheCallBetweenTripsThrowsEndsTheRun) {
     column[0] = 1;
     const np::ByteStack image{column.data(), 2000, 1, 1, 2000, 2000};
     for (const bool untilStable : {false, true}) {
-        std::size_t trips = 0, rounds = 0;
+        std::size_t trips = 0, rounds = 0, roundsAtStop = 0;
         const auto third = [&] {
-            if (++trips == 3) throw Stop{};
+            if (++trips < 3) return;
+            roundsAtStop = rounds;
+            throw Stop{};
         };
         EXPECT_THROW(np::runRounds(
                          {&program}, image, out.data(), 5000, untilStable, smallTiles(false, 4),
                          [&](std::size_t) { ++rounds; }, third),
                      Stop);
         EXPECT_EQ(trips, 3u);
-        EXPECT_EQ(rounds, 8u);  // the two trips of four rounds before it
+        EXPECT_EQ(rounds, roundsAtStop);  // no round ran after it
+        EXPECT_GT(rounds, 0u);
+        EXPECT_LE(rounds, 8u);  // the two trips before it, of at most four rounds each
     }
 }
 

@@ -29,8 +29,9 @@ class OneTileTrip {
 public:
     OneTileTrip() : program_(identity()), round_{&program_} {}
 
-    void run(const std::vector<std::uint8_t>& bytes, const PackedStack& kept, Digest& keptDigest,
-             const std::vector<bool>& keepAt, bool keptBefore, Findings& found) {
+    // `current` is the kept state compared with, the other of the two taking what is kept.
+    void run(const std::vector<std::uint8_t>& bytes, const PackedStack (&kept)[2], std::size_t& current,
+             Digest& keptDigest, const std::vector<bool>& keepAt, bool keptBefore, Findings& found) {
         const ByteStack image{bytes.data(), kRows, kColumns, 1, kRows, kRows * kColumns};
         const PackedStack out{outWords_.data(), kRows, kColumns, 1, 2};
         bool keep[kRounds + 1];
@@ -41,11 +42,14 @@ public:
         plan.reachBefore = plan.reachAfter = kRounds;
         plan.bytesIn = &image;
         plan.packedOut = &out;
-        plan.kept = &kept;
+        plan.kept[0] = &kept[0];
+        plan.kept[1] = &kept[1];
+        plan.keptCurrent = current;
         plan.keepAt = keep;
         plan.keptBefore = keptBefore;
         runTileTrip({0, 0, kRows, 0, kColumns}, plan, scratch_,
                     {found.changed, found.watched, found.same, &found.digest, &keptDigest});
+        for (std::size_t k = 0; k <= kRounds; ++k) current ^= keep[k] ? 1 : 0;
     }
 
 private:
@@ -64,42 +68,53 @@ std::vector<std::uint8_t> pattern(std::uint32_t seed) {
     return bytes;
 }
 
+// Two kept states, of which a keep replaces the one not compared with.
+struct KeptStates {
+    std::vector<std::uint64_t> words = std::vector<std::uint64_t>(4 * kColumns, 0);
+    PackedStack stacks[2] = {{words.data(), kRows, kColumns, 1, 2},
+                             {words.data() + 2 * kColumns, kRows, kColumns, 1, 2}};
+    std::size_t current = 0;
+};
+
 TEST(TileTripKeptState, EqualDigestsOfDifferentCoresAreNotTheSameState) {
-    std::vector<std::uint64_t> keptWords(2 * kColumns);
-    const PackedStack kept{keptWords.data(), kRows, kColumns, 1, 2};
+    KeptStates kept;
     const std::vector<std::uint8_t> image = pattern(1);
     std::vector<std::uint8_t> other = image;
     other[5 * kRows + 66] ^= 1;
     OneTileTrip trip;
     Findings ofImage{}, ofOther{};
     Digest keptDigest;
-    trip.run(image, kept, keptDigest, {true, false, false}, false, ofImage);
+    trip.run(image, kept.stacks, kept.current, keptDigest, {true, false, false}, false, ofImage);
     EXPECT_TRUE(ofImage.same[0] && ofImage.same[1]);  // the kept state is the trip's input
     EXPECT_EQ(keptDigest, ofImage.digest);
 
-    trip.run(other, kept, keptDigest, {false, false, false}, true, ofOther);
+    trip.run(other, kept.stacks, kept.current, keptDigest, {false, false, false}, true, ofOther);
     EXPECT_NE(ofOther.digest, ofImage.digest);
     EXPECT_FALSE(ofOther.same[0] || ofOther.same[1]);
     // The kept digest made to agree with the other image's, as a collision would: still different.
     keptDigest = ofOther.digest;
-    trip.run(other, kept, keptDigest, {false, false, false}, true, ofOther);
+    trip.run(other, kept.stacks, kept.current, keptDigest, {false, false, false}, true, ofOther);
     EXPECT_FALSE(ofOther.same[0] || ofOther.same[1]);
-    // Kept after the first round, the other image is its own kept state in the second.
-    trip.run(other, kept, keptDigest, {false, true, false}, true, ofOther);
+    // Kept after the first round, the other image is its own kept state in the second...
+    trip.run(other, kept.stacks, kept.current, keptDigest, {false, true, false}, true, ofOther);
     EXPECT_FALSE(ofOther.same[0]);
     EXPECT_TRUE(ofOther.same[1]);
+    // ...and the state kept before it is still the image.
+    kept.current ^= 1;
+    keptDigest = ofImage.digest;
+    trip.run(image, kept.stacks, kept.current, keptDigest, {false, false, false}, true, ofImage);
+    EXPECT_TRUE(ofImage.same[0] && ofImage.same[1]);
 }
 
 TEST(TileTripKeptState, NothingIsTheSameBeforeAStateIsKept) {
-    std::vector<std::uint64_t> keptWords(2 * kColumns, 0);
-    const PackedStack kept{keptWords.data(), kRows, kColumns, 1, 2};
+    KeptStates kept;
     const std::vector<std::uint8_t> clear(kRows * kColumns, 0);
     OneTileTrip trip;
     Findings found{};
     Digest keptDigest;
-    trip.run(clear, kept, keptDigest, {false, false, false}, false, found);
+    trip.run(clear, kept.stacks, kept.current, keptDigest, {false, false, false}, false, found);
     keptDigest = found.digest;  // words and digest agree, but nothing was kept
-    trip.run(clear, kept, keptDigest, {false, false, false}, false, found);
+    trip.run(clear, kept.stacks, kept.current, keptDigest, {false, false, false}, false, found);
     EXPECT_FALSE(found.same[0] || found.same[1]);
 }
 
