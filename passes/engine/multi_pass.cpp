@@ -1,4 +1,4 @@
-// The rounds of a run: trips of fused rounds over every tile in parallel, change and cycle checks.
+// The rounds of a run: a count of them, or until stable with the search for a cycle and its start.
 #include "nbrmapc_passes/multi_pass.hpp"
 
 #include <tbb/blocked_range.h>
