@@ -141,6 +141,26 @@ def until_stable(rounds, rng):
     return groups
 
 
+def tiny_planes(rounds, rng):
+    """planes=True over stacks of many small planes, which the engine stacks into shared tiles."""
+    groups = []
+    for shape in ((1, 1, 10**6), (4, 4, 62500), (3, 5, 70000)):
+        stack = np.asfortranarray(rng.random(shape) < 0.5)
+        table = nbrmapc.table("erode")
+        chained = stack
+        for _ in range(10):
+            chained = nbrmapc.lookup(chained, table, planes=True)
+        agree(nbrmapc.apply(stack, "erode", 10, planes=True), chained, f"ten erosions of {shape} planes")
+        entries = {
+            "floor: one lookup pass, planes=True": lambda: nbrmapc.lookup(stack, table, planes=True),
+            "apply(stack, 'erode', 1, planes=True)": lambda: nbrmapc.apply(stack, "erode", 1, planes=True),
+            "apply(stack, 'erode', 10, planes=True)": lambda: nbrmapc.apply(stack, "erode", 10, planes=True),
+        }
+        times = interleaved(entries, rounds, seed=300 + len(groups))
+        groups.append(report(f"erosions of a {shape} stack, plane by plane", "floor: one lookup pass, planes=True", times))
+    return groups
+
+
 def against_opencv(rounds, rng):
     image = blob_image(4096, rng, smallest_radius=16)
     pixels = image.view(np.uint8)
@@ -201,6 +221,7 @@ def main():
     figures = {"threads": _host.thread_count(), "vector_targets": _host.vector_targets()}
     figures["repeated"] = repeated_passes(args.sides, args.rounds, rng)
     figures["until_stable"] = until_stable(args.rounds, rng)
+    figures["tiny_planes"] = tiny_planes(args.rounds, rng)
     figures["opencv"] = against_opencv(args.rounds, rng)
     print("\npeak memory")
     figures["peak_memory"] = peak_memory()

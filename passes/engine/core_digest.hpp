@@ -1,4 +1,4 @@
-// A 128-bit digest of packed words, and the fold of tiles' digests into an image's.
+// A 128-bit digest of packed words, which suggests where two runs of words are equal.
 #pragma once
 
 #include <cstddef>
@@ -10,12 +10,11 @@ struct Digest {
     std::uint64_t low = 0;
     std::uint64_t high = 0;
     bool operator==(const Digest& other) const { return low == other.low && high == other.high; }
-    bool operator<(const Digest& other) const {
-        return high != other.high ? high < other.high : low < other.low;
-    }
+    bool operator!=(const Digest& other) const { return !(*this == other); }
 };
 
 namespace detail {
+__extension__ typedef unsigned __int128 Product;  // a 64-by-64-bit product, whole
 inline std::uint64_t rotate(std::uint64_t x, int bits) { return x << bits | x >> (64 - bits); }
 // The finaliser of a well-mixed 64-bit hash: every input bit reaches every output bit.
 inline std::uint64_t mix(std::uint64_t x) {
@@ -27,48 +26,58 @@ inline std::uint64_t mix(std::uint64_t x) {
 }
 }  // namespace detail
 
-// Digests words one run after another; equal sequences of runs give equal digests. Four
-// independent lanes keep the multiplier busy.
+// Digests words one run after another; equal sequences of words give equal digests. Each word
+// is xor-ed with a key of its place in the sequence and multiplied, as 128 bits, by the next
+// one, and the products' halves are summed: what a changed word adds depends on the word beside
+// it, so unlike a sum or a chain of words each mixed on its own, no pattern of changes cancels
+// out for every image. Equal digests still only suggest equal words: whoever acts on a match
+// compares the words themselves.
 class WordDigest {
 public:
     void add(const std::uint64_t* words, std::size_t count) {
         std::size_t i = 0;
-        for (; i + 4 <= count; i += 4) {
-            for (int k = 0; k < 4; ++k) lanes_[k] = step(lanes_[k], words[i + k], k);
+        if (odd_ && count > 0) {
+            fold(pending_, keyed(words[i++]));
+            odd_ = false;
         }
-        for (; i < count; ++i) lanes_[0] = step(lanes_[0], words[i], 0);
-        length_ += count;
+        for (; i + 2 <= count; i += 2) {
+            const std::uint64_t first = keyed(words[i]);
+            fold(first, keyed(words[i + 1]));
+        }
+        if (i < count) {
+            pending_ = keyed(words[i]);
+            odd_ = true;
+        }
     }
 
     Digest finish() const {
-        const std::uint64_t a = detail::mix(lanes_[0] ^ detail::rotate(lanes_[1], 17) ^ length_);
-        const std::uint64_t b = detail::mix(lanes_[2] ^ detail::rotate(lanes_[3], 41) ^ ~length_);
-        return {detail::mix(a ^ detail::rotate(b, 23)), detail::mix(b + a * 0x9e3779b97f4a7c15ULL)};
+        std::uint64_t low = low_, high = high_;
+        if (odd_) {
+            const detail::Product product = static_cast<detail::Product>(pending_) * (key_ | 1);
+            low += static_cast<std::uint64_t>(product);
+            high += static_cast<std::uint64_t>(product >> 64);
+        }
+        const std::uint64_t a = detail::mix(low ^ key_);
+        const std::uint64_t b = detail::mix(high + detail::rotate(a, 23));
+        return {detail::mix(a ^ detail::rotate(b, 41)), b};
     }
 
 private:
-    static std::uint64_t step(std::uint64_t lane, std::uint64_t word, int k) {
-        static constexpr std::uint64_t keys[4] = {0x9e3779b97f4a7c15ULL, 0xbf58476d1ce4e5b9ULL,
-                                                  0x94d049bb133111ebULL, 0xd6e8feb86659fd93ULL};
-        return detail::rotate((lane ^ word) * keys[k], 31) + keys[3 - k];
+    // The key of the next place: an additive sequence of an odd constant, distinct for 2^64 places.
+    std::uint64_t keyed(std::uint64_t word) {
+        key_ += 0x9e3779b97f4a7c15ULL;
+        return word ^ key_;
+    }
+    void fold(std::uint64_t first, std::uint64_t second) {
+        const detail::Product product = static_cast<detail::Product>(first) * second;
+        low_ += static_cast<std::uint64_t>(product);
+        high_ += static_cast<std::uint64_t>(product >> 64);
     }
 
-    std::uint64_t lanes_[4] = {1, 2, 3, 4};
-    std::uint64_t length_ = 0;
-};
-
-// The digest of an image from its tiles' digests, taken in one fixed order.
-class DigestFold {
-public:
-    void add(const Digest& tile) {
-        low_ = detail::mix(low_ ^ tile.low) + detail::rotate(tile.high, 29);
-        high_ = detail::mix(high_ + tile.high) ^ detail::rotate(tile.low, 43);
-    }
-    Digest finish() const { return {low_, high_}; }
-
-private:
-    std::uint64_t low_ = 0x243f6a8885a308d3ULL;
-    std::uint64_t high_ = 0x13198a2e03707344ULL;
+    std::uint64_t low_ = 0, high_ = 0;
+    std::uint64_t key_ = 0x243f6a8885a308d3ULL;
+    std::uint64_t pending_ = 0;
+    bool odd_ = false;
 };
 
 }  // namespace nbrmapc::passes

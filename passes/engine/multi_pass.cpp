@@ -1,69 +1,21 @@
-// The rounds of a run: trips of fused rounds over every tile in parallel, change and cycle checks.
+// The rounds of a run: a count of them, or until stable with the search for a cycle and its start.
 #include "nbrmapc_passes/multi_pass.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/enumerable_thread_specific.h>
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
-#include <atomic>
-#include <map>
-#include <memory>
-#include <optional>
 #include <stdexcept>
 
-#include "engine/bit_packing.hpp"
+#include "engine/round_walk.hpp"
 #include "engine/tile_grid.hpp"
-#include "engine/tile_trip.hpp"
 
 namespace nbrmapc::passes {
 namespace {
 
 constexpr std::size_t defaultMaxFusedPasses = 16;
-
-// Every tile of every plane, numbered plane by plane, row of tiles by row of tiles.
-class Tiles {
-public:
-    Tiles(TileGrid grid, std::size_t planes) : grid_(std::move(grid)), planes_(planes) {}
-
-    std::size_t count() const { return planes_ * grid_.tilesPerPlane(); }
-    const TileGrid& grid() const { return grid_; }
-
-    TileCore core(std::size_t tile) const {
-        const std::size_t inPlane = tile % grid_.tilesPerPlane();
-        const std::size_t i = inPlane / grid_.tileColumns(), j = inPlane % grid_.tileColumns();
-        return {tile / grid_.tilesPerPlane(), grid_.rowStarts[i], grid_.rowStarts[i + 1],
-                grid_.columnStarts[j], grid_.columnStarts[j + 1]};
-    }
-
-    // Whether the tile and its eight neighbours in its plane are all unchanged.
-    bool settled(std::size_t tile, const std::vector<char>& changed) const {
-        const std::size_t perPlane = grid_.tilesPerPlane(), first = tile - tile % perPlane;
-        const std::size_t inPlane = tile % perPlane;
-        const long i = static_cast<long>(inPlane / grid_.tileColumns());
-        const long j = static_cast<long>(inPlane % grid_.tileColumns());
-        for (long di = -1; di <= 1; ++di) {
-            for (long dj = -1; dj <= 1; ++dj) {
-                const long ni = i + di, nj = j + dj;
-                if (ni < 0 || nj < 0 || ni >= static_cast<long>(grid_.tileRows()) ||
-                    nj >= static_cast<long>(grid_.tileColumns())) {
-                    continue;
-                }
-                if (changed[first + static_cast<std::size_t>(ni) * grid_.tileColumns() +
-                            static_cast<std::size_t>(nj)]) {
-                    return false;
-                }
-            }
-        }
-        return true;
-    }
-
-private:
-    TileGrid grid_;
-    std::size_t planes_;
-};
 
 // The threads a parallel loop here may use: the arena's, or fewer under a global limit.
 std::size_t threadsAvailable() {
@@ -93,210 +45,212 @@ void copyAsLogical(const ByteStack& image, std::uint8_t* out) {
         });
 }
 
-void unpackColumns(const std::uint64_t* words, std::size_t first, std::size_t end, std::size_t wordsPerColumn,
-                   std::size_t rows, std::uint8_t* out) {
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(first, end), [&](const tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t k = range.begin(); k != range.end(); ++k) {
-                bitPackingKernels().unpack(words + (k - first) * wordsPerColumn, rows, out + k * rows);
-            }
-        });
+WalkPlan planWalk(const std::vector<const TableProgram*>& round, const ByteStack& image, bool untilStable,
+                  const EngineOptions& options) {
+    WalkPlan plan;
+    plan.round = &round;
+    for (const TableProgram* program : round) (program->entryCount() == 512 ? plan.wide : plan.narrow) += 1;
+    const std::size_t maxFused = options.maxFusedPasses ? options.maxFusedPasses : defaultMaxFusedPasses;
+    plan.roundsPerTrip = std::max<std::size_t>(1, maxFused / round.size());
+    plan.outsideSet = options.outsideSet;
+    plan.skipStableTiles = options.skipStableTiles;
+    plan.comparesStates = untilStable;
+    plan.watching = options.watch.has_value();
+    if (plan.watching) {
+        plan.watch = *options.watch;
+        plan.watch.rowEnd = std::min(plan.watch.rowEnd, image.rows);
+        plan.watch.columnEnd = std::min(plan.watch.columnEnd, image.columns);
+    }
+    return plan;
 }
 
-// The two packed states between trips. Where they fit, they lie at the end of the output's
-// own memory, which holds nothing until the last unpack; otherwise they are allocated.
-class PackedStates {
-public:
-    PackedStates(const ByteStack& image, std::uint8_t* out) : image_(image), out_(out) {
-        const std::size_t wordsPerColumn = (image.rows + 63) / 64;
-        const std::size_t words = wordsPerColumn * image.columns * image.planes;
-        const std::size_t outBytes = image.rows * image.columns * image.planes;
-        const auto address = reinterpret_cast<std::uintptr_t>(out);
-        const std::size_t bytes = words * sizeof(std::uint64_t);
-        std::uint64_t *first, *second;
-        if (address % alignof(std::uint64_t) == 0 && 2 * bytes <= outBytes) {
-            const std::size_t secondAt = (outBytes - bytes) / sizeof(std::uint64_t);
-            second = reinterpret_cast<std::uint64_t*>(out) + secondAt;
-            first = second - words;
-        } else {
-            owned_.resize(2 * words);
-            first = owned_.data();
-            second = first + words;
-        }
-        a_ = {first, image.rows, image.columns, image.planes, wordsPerColumn};
-        b_ = {second, image.rows, image.columns, image.planes, wordsPerColumn};
+// Counts a round into the outcome; returns whether it ends the run by changing nothing.
+bool countRound(const WalkPlan& plan, const RoundFindings& round, RunOutcome& outcome,
+                const std::function<void(std::size_t)>& progress) {
+    ++outcome.rounds;
+    if (plan.watching) outcome.watchChanges.push_back(round.watched);
+    if (progress) progress(outcome.rounds);
+    if (!round.changed) {
+        outcome.stable = true;
+        return true;
     }
+    ++outcome.changingRounds;
+    return false;
+}
 
-    PackedStack& source() { return a_; }
-    PackedStack& target() { return b_; }
-    void swap() { std::swap(a_, b_); }
-
-    // The source state as bytes into the output, in place where it lies there: the columns
-    // whose bytes end below the state first, then the rest from a copy of their bits.
-    void unpackSource() {
-        const std::size_t columns = image_.planes * image_.columns, rows = image_.rows;
-        const std::size_t perColumn = a_.wordsPerColumn;
-        const auto* state = reinterpret_cast<const std::uint8_t*>(a_.words);
-        if (!owned_.empty() || state < out_) {
-            unpackColumns(a_.words, 0, columns, perColumn, rows, out_);
-            return;
+RunOutcome countedRounds(const WalkPlan& plan, const Tiles& tiles, const ByteStack& image, std::uint8_t* out,
+                         std::size_t maxRounds, const std::function<void(std::size_t)>& progress) {
+    RunOutcome outcome;
+    RoundWalk walk(plan, tiles, image, out, maxRounds <= plan.roundsPerTrip);
+    while (!outcome.stable && outcome.rounds < maxRounds) {
+        for (const RoundFindings& round :
+             walk.trip(std::min(plan.roundsPerTrip, maxRounds - outcome.rounds))) {
+            if (countRound(plan, round, outcome, progress)) break;
         }
-        const std::size_t clear = std::min(columns, static_cast<std::size_t>(state - out_) / rows);
-        unpackColumns(a_.words, 0, clear, perColumn, rows, out_);
-        // Left uninitialised: the parallel copy is its only write.
-        const std::size_t restWords = (columns - clear) * perColumn;
-        const std::unique_ptr<std::uint64_t[]> rest(new std::uint64_t[restWords]);
-        const std::uint64_t* from = a_.words + clear * perColumn;
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, restWords, 1 << 16),
-                          [&](const tbb::blocked_range<std::size_t>& range) {
-                              std::copy(from + range.begin(), from + range.end(), rest.get() + range.begin());
-                          });
-        unpackColumns(rest.get(), clear, columns, perColumn, rows, out_);
+    }
+    walk.unpack();
+    outcome.tileRounds = walk.tileRounds();
+    outcome.skippedTileRounds = walk.skippedTileRounds();
+    return outcome;
+}
+
+// A state of a walk, kept whole to start later walks from; until it holds one, the image itself.
+class Snapshot {
+public:
+    explicit Snapshot(const ByteStack& image) : image_(&image) {}
+
+    void take(const PackedStack& words, std::size_t state) {
+        if (!words_) words_.emplace(words);
+        copyPackedStack(words, words_->stack());
+        state_ = state;
+    }
+    std::size_t state() const { return state_; }
+    // A walk from the snapshot's state.
+    RoundWalk walk(const WalkPlan& plan, const Tiles& tiles, std::uint8_t* out) const {
+        if (!words_) return RoundWalk(plan, tiles, *image_, out, false);
+        return RoundWalk(plan, tiles, *image_, out, words_->stack(), state_);
     }
 
 private:
-    ByteStack image_;
-    std::uint8_t* out_;
-    std::vector<std::uint64_t> owned_;
-    PackedStack a_{}, b_{};
+    const ByteStack* image_;
+    std::optional<OwnedPackedStack> words_;
+    std::size_t state_ = 0;
 };
 
-// The flags and digests of one trip, tile by tile and round by round.
-struct TripFindings {
-    std::unique_ptr<bool[]> changed;  // [tile * rounds + k]
-    std::unique_ptr<bool[]> watched;  // [tile * rounds + k]
-    std::vector<Digest> digests;      // [tile * rounds + k], only when digesting
-    std::vector<Digest> initial;      // [tile], the first trip of a run until stable
-    std::atomic<std::size_t> skipped{0};
-};
+// Walks the states on from `start`, keeping those that `keep` names, up to state `limit`; returns
+// the first state that equals the kept one, or 0 where none does. `afterTrip` (may be empty) sees
+// the walk after every trip that found none.
+std::size_t firstReturn(const WalkPlan& plan, const Tiles& tiles, std::uint8_t* out, const Snapshot& start,
+                        const std::function<bool(std::size_t)>& keep, std::size_t limit,
+                        const std::function<void(const RoundWalk&)>& afterTrip = {}) {
+    RoundWalk walk = start.walk(plan, tiles, out);
+    while (walk.roundsRun() < limit) {
+        const std::size_t before = walk.roundsRun();
+        const std::vector<RoundFindings> rounds =
+            walk.trip(std::min(plan.roundsPerTrip, limit - before), keep);
+        for (std::size_t k = 0; k < rounds.size(); ++k) {
+            if (rounds[k].sameAsKept) return before + k + 1;
+        }
+        if (afterTrip) afterTrip(walk);
+    }
+    return 0;
+}
+
+// The first state of a cycle of `period` rounds that starts after `start` (or at it, where it is
+// the image) and no later than state `bound`: the least m whose state comes back `period` rounds
+// on, as every later one does. A walk from `start` keeps every period-th state, and the first of
+// them that comes back brackets m to the period before it; walks from a snapshot taken on the way
+// then halve the bracket, each keeping the state in its middle only. Two snapshots at least two
+// periods and a trip apart leave one before the bracket within a few periods and trips of it.
+std::size_t cycleStart(const WalkPlan& plan, const Tiles& tiles, const ByteStack& image, std::uint8_t* out,
+                       std::size_t period, const Snapshot& start, std::size_t bound) {
+    const std::size_t first = start.state(), spacing = 2 * period + plan.roundsPerTrip;
+    Snapshot buffers[2] = {Snapshot(image), Snapshot(image)};
+    const Snapshot *older = &start, *newer = &start;
+    std::size_t free = 0;  // the buffer that holds neither
+    const auto snap = [&](const RoundWalk& walk) {
+        if (walk.roundsRun() - newer->state() < spacing) return;
+        buffers[free].take(walk.state(), walk.roundsRun());
+        older = newer;
+        newer = &buffers[free];
+        free ^= 1;
+    };
+    const auto everyPeriod = [first, period](std::size_t n) { return (n - first) % period == 0; };
+    const std::size_t high =
+        firstReturn(plan, tiles, out, start, everyPeriod, bound + 2 * period, snap) - period;
+    std::size_t low = high >= first + period ? high - period + 1 : first, top = high;
+    const Snapshot& from = newer->state() <= low ? *newer : *older;
+    while (low < top) {
+        const std::size_t middle = low + (top - low) / 2;
+        const auto onlyMiddle = [middle](std::size_t n) { return n == middle; };
+        if (firstReturn(plan, tiles, out, from, onlyMiddle, middle + period) != 0) {
+            top = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return low;
+}
+
+// Until stable, with a search for a cycle after Brent's method: a kept state is compared with
+// every later one for a window of rounds, after which the state reached takes its place with a
+// window about a quarter longer (Brent's doubling finds a cycle that starts late only later), in
+// whole trips, from one trip on, so a run that settles soon takes the trips it took. The first
+// state equal to the kept one closes a cycle whose period is the rounds since the kept state,
+// which lies on the cycle, so the cycle starts no later; and where the window of the state kept
+// before it was a whole period long, the cycle starts after that one.
+RunOutcome roundsUntilStable(const WalkPlan& plan, const Tiles& tiles, const ByteStack& image,
+                             std::uint8_t* out, const std::function<void(std::size_t)>& progress) {
+    RunOutcome outcome;
+    const std::size_t trip = plan.roundsPerTrip;
+    std::size_t period = 0, keptAt = 0, window = trip, keptBefore = 0, windowBefore = 0;
+    Snapshot start(image);
+    {
+        RoundWalk walk(plan, tiles, image, out, false);
+        while (!outcome.stable && period == 0) {
+            // A state is kept only as a trip begins, so that a search that ends in a trip finds
+            // the kept states as they were.
+            const std::size_t at = outcome.changingRounds;
+            if (at == keptAt + window) {
+                keptBefore = keptAt, windowBefore = window, keptAt = at;
+                window = (window + window / 4 + trip) / trip * trip;
+            }
+            const auto keepHere = [at, keptAt](std::size_t n) { return n == at && at == keptAt; };
+            for (const RoundFindings& round :
+                 walk.trip(std::min(plan.roundsPerTrip, keptAt + window - at), keepHere)) {
+                if (countRound(plan, round, outcome, progress)) break;
+                if (round.sameAsKept) {
+                    period = outcome.changingRounds - keptAt;
+                    break;
+                }
+            }
+        }
+        if (outcome.stable) walk.unpack();
+        if (period && windowBefore >= period) start.take(walk.keptBefore(), keptBefore);
+        outcome.tileRounds = walk.tileRounds();
+        outcome.skippedTileRounds = walk.skippedTileRounds();
+    }
+    if (outcome.stable) return outcome;
+    // The walks again take the output's memory, which holds no image after a cycle.
+    outcome.cycle = true;
+    outcome.cyclePeriod = period;
+    outcome.cycleFirst = cycleStart(plan, tiles, image, out, period, start, keptAt);
+    outcome.rounds = outcome.changingRounds = outcome.cycleFirst + period;
+    if (plan.watching) outcome.watchChanges.resize(outcome.rounds);
+    return outcome;
+}
 
 }  // namespace
 
 RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteStack& image, std::uint8_t* out,
                      std::size_t maxRounds, bool untilStable, const EngineOptions& options,
-                     const std::function<void(std::size_t)>& progress) {
+                     const std::function<void(std::size_t)>& progress,
+                     const std::function<void()>& betweenTrips) {
     checkRound(round);
-    RunOutcome outcome;
     if (!untilStable && maxRounds == 0) {
         copyAsLogical(image, out);
-        return outcome;
+        return {};
     }
     if (image.rows == 0 || image.columns == 0 || image.planes == 0) {
         // Nothing to change: the first round changes nothing.
+        RunOutcome outcome;
         outcome.rounds = 1;
         outcome.stable = true;
-        outcome.watchChanges.push_back(false);
+        if (options.watch) outcome.watchChanges.push_back(false);
         if (progress) progress(1);
         return outcome;
     }
-    std::size_t wide = 0, narrow = 0;  // 3-by-3 and 2-by-2 passes of a round
-    for (const TableProgram* program : round) (program->entryCount() == 512 ? wide : narrow) += 1;
-    const std::size_t maxFused = options.maxFusedPasses ? options.maxFusedPasses : defaultMaxFusedPasses;
-    const std::size_t roundsPerTrip = std::max<std::size_t>(1, maxFused / round.size());
-
-    const Tiles tiles(makeTileGrid(image.rows, image.columns, image.planes, options.tileRows,
+    WalkPlan plan = planWalk(round, image, untilStable, options);
+    plan.betweenTrips = betweenTrips;
+    // A watch rectangle is a rectangle of every plane, which stacked planes would not keep.
+    if (worthStacking(image) && !options.watch)
+        plan.stacked = StackedPlanes{image.rows, image.planes, options.outsideSet};
+    const ByteStack shape = plan.stacked ? plan.stacked->shape(image.columns) : image;
+    const Tiles tiles(makeTileGrid(shape.rows, shape.columns, shape.planes, options.tileRows,
                                    options.tileColumns, threadsAvailable()),
-                      image.planes);
-    const std::size_t tileCount = tiles.count();
-    const bool oneTrip = !untilStable && maxRounds <= roundsPerTrip;
-    std::optional<PackedStates> states;
-    if (!oneTrip) states.emplace(image, out);
-
-    WatchRectangle watch = options.watch;
-    watch.rowEnd = std::min(watch.rowEnd, image.rows);
-    watch.columnEnd = std::min(watch.columnEnd, image.columns);
-    std::vector<char> lastChanged(tileCount, 1);
-    std::vector<Digest> lastDigest(tileCount);
-    std::map<Digest, std::size_t> seen;  // a state's digest, and the round after which it was first seen
-    tbb::enumerable_thread_specific<TileScratch> scratch;
-    bool done = false;
-    for (std::size_t trip = 0; !done; ++trip) {
-        const std::size_t rounds =
-            untilStable ? roundsPerTrip : std::min(roundsPerTrip, maxRounds - outcome.rounds);
-        TripPlan plan;
-        plan.round = &round;
-        plan.rounds = rounds;
-        plan.reachBefore = rounds * wide;
-        plan.reachAfter = rounds * (wide + narrow);
-        plan.outsideSet = options.outsideSet;
-        plan.bytesIn = trip == 0 ? &image : nullptr;
-        plan.packedIn = trip == 0 ? nullptr : &states->source();
-        plan.bytesOut = oneTrip ? out : nullptr;
-        plan.packedOut = oneTrip ? nullptr : &states->target();
-        plan.digests = untilStable;
-        plan.watch = watch;
-        // A stable tile's own rounds can be skipped only while the trip's reach stays within
-        // its neighbours' cores, whose changes the last round recorded.
-        const bool skipping =
-            options.skipStableTiles && trip > 0 && plan.reachAfter <= tiles.grid().smallestSide();
-        TripFindings found;
-        found.changed.reset(new bool[tileCount * rounds]);
-        found.watched.reset(new bool[tileCount * rounds]);
-        if (untilStable) found.digests.resize(tileCount * rounds);
-        if (untilStable && trip == 0) found.initial.resize(tileCount);
-
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tileCount, 1),
-                          [&](const tbb::blocked_range<std::size_t>& range) {
-                              auto& buffer = scratch.local();
-                              for (std::size_t t = range.begin(); t != range.end(); ++t) {
-                                  bool* changed = found.changed.get() + t * rounds;
-                                  bool* watched = found.watched.get() + t * rounds;
-                                  Digest* digests = untilStable ? found.digests.data() + t * rounds : nullptr;
-                                  if (skipping && tiles.settled(t, lastChanged)) {
-                                      copyTileCore(tiles.core(t), plan);
-                                      std::fill(changed, changed + rounds, false);
-                                      std::fill(watched, watched + rounds, false);
-                                      if (digests) std::fill(digests, digests + rounds, lastDigest[t]);
-                                      found.skipped += rounds;
-                                      continue;
-                                  }
-                                  Digest* initial = found.initial.empty() ? nullptr : &found.initial[t];
-                                  found.skipped += rounds - runTileTrip(tiles.core(t), plan, buffer,
-                                                                        {changed, watched, digests, initial});
-                              }
-                          });
-        outcome.tileRounds += tileCount * rounds;
-        outcome.skippedTileRounds += found.skipped;
-
-        if (!found.initial.empty()) {
-            DigestFold fold;
-            for (const Digest& digest : found.initial) fold.add(digest);
-            seen.emplace(fold.finish(), 0);
-        }
-        for (std::size_t k = 0; k < rounds && !done; ++k) {
-            bool anyChanged = false, anyWatched = false;
-            DigestFold fold;
-            for (std::size_t t = 0; t < tileCount; ++t) {
-                anyChanged = anyChanged || found.changed[t * rounds + k];
-                anyWatched = anyWatched || found.watched[t * rounds + k];
-                if (untilStable) fold.add(found.digests[t * rounds + k]);
-            }
-            ++outcome.rounds;
-            outcome.watchChanges.push_back(anyWatched);
-            if (progress) progress(outcome.rounds);
-            if (!anyChanged) {
-                outcome.stable = done = true;
-                break;
-            }
-            ++outcome.changingRounds;
-            if (untilStable) {
-                const auto [where, fresh] = seen.emplace(fold.finish(), outcome.changingRounds);
-                if (!fresh) {
-                    outcome.cycle = done = true;
-                    outcome.cycleFirst = where->second;
-                    outcome.cyclePeriod = outcome.changingRounds - where->second;
-                }
-            }
-        }
-        if (!untilStable && outcome.rounds == maxRounds) done = true;
-        for (std::size_t t = 0; t < tileCount; ++t) {
-            lastChanged[t] = found.changed[t * rounds + rounds - 1];
-            if (untilStable) lastDigest[t] = found.digests[t * rounds + rounds - 1];
-        }
-        if (states) states->swap();
-    }
-    if (states && !outcome.cycle) states->unpackSource();
-    return outcome;
+                      shape.planes);
+    if (untilStable) return roundsUntilStable(plan, tiles, image, out, progress);
+    return countedRounds(plan, tiles, image, out, maxRounds, progress);
 }
 
 }  // namespace nbrmapc::passes

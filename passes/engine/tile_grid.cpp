@@ -37,6 +37,34 @@ std::size_t TileGrid::smallestSide() const {
     return smallest;
 }
 
+TileCore Tiles::core(std::size_t tile) const {
+    const std::size_t inPlane = tile % grid_.tilesPerPlane();
+    const std::size_t i = inPlane / grid_.tileColumns(), j = inPlane % grid_.tileColumns();
+    return {tile / grid_.tilesPerPlane(), grid_.rowStarts[i], grid_.rowStarts[i + 1], grid_.columnStarts[j],
+            grid_.columnStarts[j + 1]};
+}
+
+bool Tiles::settled(std::size_t tile, const std::vector<char>& changed) const {
+    const std::size_t perPlane = grid_.tilesPerPlane(), first = tile - tile % perPlane;
+    const std::size_t inPlane = tile % perPlane;
+    const long i = static_cast<long>(inPlane / grid_.tileColumns());
+    const long j = static_cast<long>(inPlane % grid_.tileColumns());
+    for (long di = -1; di <= 1; ++di) {
+        for (long dj = -1; dj <= 1; ++dj) {
+            const long ni = i + di, nj = j + dj;
+            if (ni < 0 || nj < 0 || ni >= static_cast<long>(grid_.tileRows()) ||
+                nj >= static_cast<long>(grid_.tileColumns())) {
+                continue;
+            }
+            if (changed[first + static_cast<std::size_t>(ni) * grid_.tileColumns() +
+                        static_cast<std::size_t>(nj)]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 std::size_t l2CacheBytes() {
     const long reported = sysconf(_SC_LEVEL2_CACHE_SIZE);
     return reported > 0 ? static_cast<std::size_t>(reported) : std::size_t{512} << 10;

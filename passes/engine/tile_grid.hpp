@@ -1,7 +1,8 @@
-// The tiles a plane is cut into: core rows in whole 64-bit words, sized from the CPU's L2 cache.
+// A plane's tiles (core rows in whole 64-bit words, sized from the L2 cache), and a stack's.
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace nbrmapc::passes {
@@ -18,6 +19,29 @@ struct TileGrid {
     // The smallest core side of any tile: a fused run whose reach stays below it only ever
     // reads the cores of a tile's eight neighbours.
     std::size_t smallestSide() const;
+};
+
+// A tile's core: rows [rowBegin, rowEnd), columns [columnBegin, columnEnd) of one plane.
+struct TileCore {
+    std::size_t plane;
+    std::size_t rowBegin, rowEnd;
+    std::size_t columnBegin, columnEnd;
+};
+
+// Every tile of every plane of a stack, numbered plane by plane, row of tiles by row of tiles.
+class Tiles {
+public:
+    Tiles(TileGrid grid, std::size_t planes) : grid_(std::move(grid)), planes_(planes) {}
+
+    std::size_t count() const { return planes_ * grid_.tilesPerPlane(); }
+    const TileGrid& grid() const { return grid_; }
+    TileCore core(std::size_t tile) const;
+    // Whether the tile and its eight neighbours in its plane are all unchanged.
+    bool settled(std::size_t tile, const std::vector<char>& changed) const;
+
+private:
+    TileGrid grid_;
+    std::size_t planes_;
 };
 
 // The L2 cache of one core in bytes, as the system reports it, or 512 KiB where it does not.

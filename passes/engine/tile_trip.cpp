@@ -36,16 +36,26 @@ struct TilePlane {
 };
 
 std::size_t imageRows(const TripPlan& plan) {
+    if (plan.stacked) return plan.stacked->rows();
     return plan.bytesIn ? plan.bytesIn->rows : plan.packedIn->rows;
 }
 std::size_t imageColumns(const TripPlan& plan) {
     return plan.bytesIn ? plan.bytesIn->columns : plan.packedIn->columns;
 }
 
-void load(const TileCore& core, const TilePlane& tile, const TripPlan& plan, std::uint64_t* plane) {
+void load(const TileCore& core, const TilePlane& tile, const TripPlan& plan, TileScratch& scratch,
+          std::uint64_t* plane) {
     if (plan.bytesIn) {
         const ByteStack& in = *plan.bytesIn;
         const auto pack = bitPackingKernels().pack;
+        if (plan.stacked) {
+            std::uint8_t* bytes = scratch.bytes(tile.rows);
+            for (std::size_t j = 0; j < tile.columns; ++j) {
+                gatherStackedRows(*plan.stacked, in, tile.columnBegin + j, tile.rowBegin, tile.rows, bytes);
+                pack(bytes, tile.rows, plane + j * tile.wordsPerColumn);
+            }
+            return;
+        }
         const std::uint8_t* base = in.data + core.plane * in.planeStride + tile.rowBegin;
         for (std::size_t j = 0; j < tile.columns; ++j) {
             pack(base + (tile.columnBegin + j) * in.columnStride, tile.rows, plane + j * tile.wordsPerColumn);
@@ -63,21 +73,54 @@ void load(const TileCore& core, const TilePlane& tile, const TripPlan& plan, std
     }
 }
 
-void store(const TileCore& core, const TilePlane& tile, const TripPlan& plan, const std::uint64_t* plane) {
+void store(const TileCore& core, const TilePlane& tile, const TripPlan& plan, TileScratch& scratch,
+           const std::uint64_t* plane) {
+    const std::size_t coreRows = core.rowEnd - core.rowBegin;
     for (std::size_t j = 0; j < tile.coreColumns; ++j) {
         const std::uint64_t* column = plane + (tile.coreColumn + j) * tile.wordsPerColumn + tile.coreWord;
         const std::size_t c = core.columnBegin + j;
-        if (plan.bytesOut) {
+        if (plan.bytesOut && plan.stacked) {
+            std::uint8_t* bytes = scratch.bytes(coreRows);
+            bitPackingKernels().unpack(column, coreRows, bytes);
+            scatterStackedRows(*plan.stacked, bytes, c, core.rowBegin, coreRows, imageColumns(plan),
+                               plan.bytesOut);
+        } else if (plan.bytesOut) {
             const std::size_t rows = imageRows(plan);
             std::uint8_t* target =
                 plan.bytesOut + (core.plane * imageColumns(plan) + c) * rows + core.rowBegin;
-            bitPackingKernels().unpack(column, core.rowEnd - core.rowBegin, target);
+            bitPackingKernels().unpack(column, coreRows, target);
         } else {
             std::memcpy(plan.packedOut->column(core.plane, c) + core.rowBegin / wordBits, column,
                         tile.coreWords * sizeof(std::uint64_t));
         }
     }
 }
+
+// Sets the gap rows of stacked planes back to the outside's value after a pass, every column alike.
+class StackedGaps {
+public:
+    // `masks` has room for a column's words.
+    StackedGaps(const TilePlane& tile, const TripPlan& plan, std::uint64_t* masks) : tile_(tile) {
+        if (!plan.stacked) return;
+        masks_ = masks;
+        stackedGapMasks(*plan.stacked, tile.rowBegin, tile.rows, masks_);
+        set_ = plan.stacked->outsideSet;
+    }
+    void reset(std::uint64_t* plane) const {
+        if (!masks_) return;
+        for (std::size_t j = 0; j < tile_.columns; ++j) {
+            std::uint64_t* column = plane + j * tile_.wordsPerColumn;
+            for (std::size_t w = 0; w < tile_.wordsPerColumn; ++w) {
+                column[w] = set_ ? column[w] | masks_[w] : column[w] & ~masks_[w];
+            }
+        }
+    }
+
+private:
+    const TilePlane& tile_;
+    std::uint64_t* masks_ = nullptr;
+    bool set_ = false;
+};
 
 bool coreDiffers(const TilePlane& tile, const std::uint64_t* a, const std::uint64_t* b) {
     for (std::size_t j = 0; j < tile.coreColumns; ++j) {
@@ -136,17 +179,75 @@ Digest coreDigest(const TilePlane& tile, const std::uint64_t* plane) {
     return digest.finish();
 }
 
+// Compares a tile's core, state by state of the trip, with the kept state's, and replaces the
+// kept core where the plan says so. The digest spares a read of the kept core wherever the two
+// differ; where they agree, the words decide, once for as long as neither core changes.
+class KeptComparison {
+public:
+    KeptComparison(const TileCore& core, const TripPlan& plan, const TileRounds& found)
+        : core_(core), plan_(plan), found_(found), current_(plan.keptCurrent), held_(plan.keptBefore) {}
+
+    // State `state` of the trip (0: before its first round), whose column j of the core starts at
+    // columnOf(j) and whose digest is `digest`; `changed` whether the core differs from the state
+    // before (for state 0, taken as changed).
+    template <class Columns>
+    void at(std::size_t state, const Digest& digest, const Columns& columnOf, bool changed) {
+        const std::size_t columns = core_.columnEnd - core_.columnBegin;
+        const std::size_t bytes = wordsFor(core_.rowEnd - core_.rowBegin) * sizeof(std::uint64_t);
+        if (state > 0) {
+            if (changed || !known_) {
+                same_ = held_ && digest == *found_.keptDigest;
+                for (std::size_t j = 0; same_ && j < columns; ++j) {
+                    same_ = std::memcmp(columnOf(j), keptColumn(j), bytes) == 0;
+                }
+                known_ = true;
+            }
+            found_.sameAsKept[state - 1] = same_;
+        }
+        if (plan_.keepAt[state]) {
+            current_ ^= 1;
+            for (std::size_t j = 0; j < columns; ++j) std::memcpy(keptColumn(j), columnOf(j), bytes);
+            *found_.keptDigest = digest;
+            held_ = known_ = same_ = true;
+        } else if (state == 0) {
+            known_ = false;
+        }
+    }
+
+private:
+    std::uint64_t* keptColumn(std::size_t j) const {
+        return plan_.kept[current_]->column(core_.plane, core_.columnBegin + j) + core_.rowBegin / wordBits;
+    }
+
+    const TileCore& core_;
+    const TripPlan& plan_;
+    const TileRounds& found_;
+    std::size_t current_;  // which kept state the core is compared with
+    bool held_;            // whether the kept state holds a state yet
+    bool known_ = false;   // whether same_ says how the core stands to the kept core
+    bool same_ = false;
+};
+
 }  // namespace
 
 std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, TileScratch& scratch,
                         const TileRounds& found) {
     const TilePlane tile(core, plan, imageRows(plan), imageColumns(plan));
     const std::size_t words = tile.words();
-    std::uint64_t* current = scratch.words(3 * words);
+    std::uint64_t* current = scratch.words(3 * words + (plan.stacked ? tile.wordsPerColumn : 0));
     std::uint64_t* next = current + words;
     std::uint64_t* roundStart = next + words;
-    load(core, tile, plan, current);
-    if (found.initial) *found.initial = coreDigest(tile, current);
+    const StackedGaps gaps(tile, plan, roundStart + words);
+    load(core, tile, plan, scratch, current);
+    const auto coreColumn = [&](std::size_t j) {
+        return current + (tile.coreColumn + j) * tile.wordsPerColumn + tile.coreWord;
+    };
+    KeptComparison kept(core, plan, found);
+    Digest digest;
+    if (plan.comparing()) {
+        digest = coreDigest(tile, current);
+        kept.at(0, digest, coreColumn, true);
+    }
     const WatchedPart watched(core, tile, plan.watch);
     // A core wholly inside the rectangle changed inside it exactly when it changed at all.
     const bool wholeCoreWatched = core.rowBegin >= plan.watch.rowBegin && core.rowEnd <= plan.watch.rowEnd &&
@@ -155,34 +256,38 @@ std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, TileScratch&
 
     const auto& programs = *plan.round;
     std::size_t computed = 0;
-    while (computed < plan.rounds) {
-        if (programs.size() > 1) std::memcpy(roundStart, current, words * sizeof(std::uint64_t));
-        const std::uint64_t* before = programs.size() > 1 ? roundStart : current;
-        for (const TableProgram* program : programs) {
-            runPackedPass(*program, {current, tile.rows, tile.columns, tile.wordsPerColumn},
-                          {next, tile.rows, tile.columns, tile.wordsPerColumn}, plan.outsideSet);
-            std::swap(current, next);
+    bool settled = false;  // a round left the whole plane as it was, and so would every later one
+    for (std::size_t k = 0; k < plan.rounds; ++k) {
+        if (settled) {
+            found.changed[k] = found.watched[k] = false;
+        } else {
+            if (programs.size() > 1) std::memcpy(roundStart, current, words * sizeof(std::uint64_t));
+            const std::uint64_t* before = programs.size() > 1 ? roundStart : current;
+            for (const TableProgram* program : programs) {
+                runPackedPass(*program, {current, tile.rows, tile.columns, tile.wordsPerColumn},
+                              {next, tile.rows, tile.columns, tile.wordsPerColumn}, plan.outsideSet);
+                gaps.reset(next);
+                std::swap(current, next);
+            }
+            if (programs.size() == 1) before = next;
+            const bool planeChanged = std::memcmp(before, current, words * sizeof(std::uint64_t)) != 0;
+            found.changed[k] = planeChanged && coreDiffers(tile, before, current);
+            // The watched part lies in the core: an unchanged core leaves it unchanged.
+            found.watched[k] =
+                found.changed[k] &&
+                (wholeCoreWatched || (!watched.empty() && watched.differs(tile, before, current)));
+            ++computed;
+            settled = !planeChanged;
+            if (plan.comparing() && found.changed[k]) digest = coreDigest(tile, current);
         }
-        if (programs.size() == 1) before = next;
-        const bool planeChanged = std::memcmp(before, current, words * sizeof(std::uint64_t)) != 0;
-        found.changed[computed] = planeChanged && coreDiffers(tile, before, current);
-        // The watched part lies in the core: an unchanged core leaves it unchanged.
-        found.watched[computed] =
-            found.changed[computed] &&
-            (wholeCoreWatched || (!watched.empty() && watched.differs(tile, before, current)));
-        if (plan.digests) found.digests[computed] = coreDigest(tile, current);
-        ++computed;
-        if (!planeChanged) break;
+        if (plan.comparing()) kept.at(k + 1, digest, coreColumn, found.changed[k]);
     }
-    for (std::size_t k = computed; k < plan.rounds; ++k) {
-        found.changed[k] = found.watched[k] = false;
-        if (plan.digests) found.digests[k] = found.digests[computed - 1];
-    }
-    store(core, tile, plan, current);
+    if (plan.comparing()) *found.digest = digest;
+    store(core, tile, plan, scratch, current);
     return computed;
 }
 
-void copyTileCore(const TileCore& core, const TripPlan& plan) {
+void copyStableTile(const TileCore& core, const TripPlan& plan, const TileRounds& found) {
     const PackedStack& in = *plan.packedIn;
     const std::size_t first = core.rowBegin / wordBits;
     const std::size_t words = wordsFor(core.rowEnd - core.rowBegin);
@@ -191,6 +296,15 @@ void copyTileCore(const TileCore& core, const TripPlan& plan) {
         std::memcpy(plan.packedOut->column(core.plane, c) + first, in.column(core.plane, c) + first,
                     words * sizeof(std::uint64_t));
     }
+    std::fill(found.changed, found.changed + plan.rounds, false);
+    std::fill(found.watched, found.watched + plan.rounds, false);
+    if (!plan.comparing()) return;
+    const Digest digest = *found.digest;
+    KeptComparison kept(core, plan, found);
+    const auto coreColumn = [&](std::size_t j) {
+        return in.column(core.plane, core.columnBegin + j) + first;
+    };
+    for (std::size_t state = 0; state <= plan.rounds; ++state) kept.at(state, digest, coreColumn, state == 0);
 }
 
 }  // namespace nbrmapc::passes

@@ -5,6 +5,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,7 +17,7 @@
 #include "nbrmapc_passes/multi_pass.hpp"
 
 namespace py = pybind11;
-namespace np = nbrmapc::passes;
+namespace passes = nbrmapc::passes;
 
 namespace nbrmapc_python {
 namespace {
@@ -25,16 +26,16 @@ namespace {
 // until 256 different tables have been asked for, when the cache starts again; a run of rounds
 // asks for the same few again and again. A run holds its own references, so dropping a table
 // never pulls it from under a run.
-std::shared_ptr<const np::TableProgram> compiled(const std::string& entries) {
+std::shared_ptr<const passes::TableProgram> compiled(const std::string& entries) {
     constexpr std::size_t kept = 256;
     static std::mutex lock;
-    static std::map<std::string, std::shared_ptr<const np::TableProgram>> cache;
+    static std::map<std::string, std::shared_ptr<const passes::TableProgram>> cache;
     const std::lock_guard<std::mutex> guard(lock);
     if (const auto found = cache.find(entries); found != cache.end()) return found->second;
     std::unique_ptr<bool[]> bits(new bool[entries.size()]);
     for (std::size_t i = 0; i < entries.size(); ++i) bits[i] = entries[i] != 0;
-    auto program =
-        std::make_shared<const np::TableProgram>(np::TableProgram::compile(bits.get(), entries.size()));
+    auto program = std::make_shared<const passes::TableProgram>(
+        passes::TableProgram::compile(bits.get(), entries.size()));
     if (cache.size() >= kept) cache.clear();
     cache.emplace(entries, program);
     return program;
@@ -48,10 +49,13 @@ std::string entriesOf(const py::handle& table) {
     return {reinterpret_cast<const char*>(array.data()), static_cast<std::size_t>(array.size())};
 }
 
-// The stack as the engine reads it: three axes (rows, columns, planes), rows one byte apart.
-np::ByteStack stackOf(const py::array& stack) {
+// The stack as the engine reads it: three axes (rows, columns, planes), rows one byte apart. An
+// empty stack's strides say nothing (NumPy gives it zeros), and the engine reads none of it.
+passes::ByteStack stackOf(const py::array& stack) {
+    const bool empty = stack.size() == 0;
     if (stack.ndim() != 3 || stack.itemsize() != 1 || stack.dtype().kind() != 'b' ||
-        (stack.shape(0) > 1 && stack.strides(0) != 1) || stack.strides(1) < 0 || stack.strides(2) < 0) {
+        (!empty &&
+         ((stack.shape(0) > 1 && stack.strides(0) != 1) || stack.strides(1) < 0 || stack.strides(2) < 0))) {
         throw py::value_error("fused passes take a 3-d bool stack whose rows are one byte apart");
     }
     return {static_cast<const std::uint8_t*>(stack.data()), static_cast<std::size_t>(stack.shape(0)),
@@ -59,29 +63,51 @@ np::ByteStack stackOf(const py::array& stack) {
             static_cast<std::size_t>(stack.strides(1)),     static_cast<std::size_t>(stack.strides(2))};
 }
 
-// Thrown through the engine when the progress callback raised; the Python error is kept apart.
-struct ProgressFailed {};
+// Thrown through the engine when Python code it called raised; the Python error is kept apart.
+struct PythonRaised {};
+
+// Signal handlers run only where Python checks for them: between the engine's trips, at most
+// every few milliseconds (a trip of a small image takes microseconds, and the check the GIL).
+class SignalCheck {
+public:
+    explicit SignalCheck(std::optional<py::error_already_set>& raised) : raised_(raised) {}
+
+    void operator()() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(10)) return;
+        last_ = now;
+        const py::gil_scoped_acquire acquire;
+        if (PyErr_CheckSignals() != 0) {
+            raised_.emplace();
+            throw PythonRaised{};
+        }
+    }
+
+private:
+    std::optional<py::error_already_set>& raised_;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
 
 py::tuple fusedPasses(
     const py::array& stack, const py::list& tables, std::size_t maxRounds, bool untilStable, bool border,
     const std::optional<py::function>& progress, std::size_t tileRows, std::size_t tileColumns,
     std::size_t maxFused,
     const std::optional<std::tuple<std::size_t, std::size_t, std::size_t, std::size_t>>& watch) {
-    const np::ByteStack image = stackOf(stack);
+    const passes::ByteStack image = stackOf(stack);
     std::vector<std::string> entries;
     for (const py::handle table : tables) entries.push_back(entriesOf(table));
     if (entries.empty()) throw py::value_error("fused passes need at least one table");
     py::array_t<bool, py::array::f_style> result({image.rows, image.columns, image.planes});
     auto* out = reinterpret_cast<std::uint8_t*>(result.mutable_data());
 
-    np::EngineOptions options;
+    passes::EngineOptions options;
     options.outsideSet = border;
     options.tileRows = tileRows;
     options.tileColumns = tileColumns;
     options.maxFusedPasses = maxFused;
     if (watch) {
         const auto [rowBegin, rowEnd, columnBegin, columnEnd] = *watch;
-        options.watch = {rowBegin, rowEnd, columnBegin, columnEnd};
+        options.watch = passes::WatchRectangle{rowBegin, rowEnd, columnBegin, columnEnd};
     }
     std::optional<py::error_already_set> raised;
     std::function<void(std::size_t)> report;
@@ -92,21 +118,22 @@ py::tuple fusedPasses(
                 (*progress)(round);
             } catch (py::error_already_set& error) {
                 raised = std::move(error);
-                throw ProgressFailed{};
+                throw PythonRaised{};
             }
         };
     }
-    np::RunOutcome outcome;
+    passes::RunOutcome outcome;
     try {
         const py::gil_scoped_release release;
-        std::vector<std::shared_ptr<const np::TableProgram>> programs;
-        std::vector<const np::TableProgram*> round;
+        std::vector<std::shared_ptr<const passes::TableProgram>> programs;
+        std::vector<const passes::TableProgram*> round;
         for (const std::string& table : entries) {
             programs.push_back(compiled(table));
             round.push_back(programs.back().get());
         }
-        outcome = np::runRounds(round, image, out, maxRounds, untilStable, options, report);
-    } catch (const ProgressFailed&) {
+        outcome = passes::runRounds(round, image, out, maxRounds, untilStable, options, report,
+                                    SignalCheck(raised));
+    } catch (const PythonRaised&) {
         throw std::move(*raised);
     }
     py::dict found;

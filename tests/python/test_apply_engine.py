@@ -1,5 +1,10 @@
 """apply against a chain of lookup calls: layouts, outsides, planes, sequences, counts and cycles."""
 
+import os
+import signal
+import subprocess
+import sys
+
 import numpy as np
 import pytest
 
@@ -74,6 +79,25 @@ def test_apply_equals_chained_lookups(rng, layout, border, planes, lut):
         np.testing.assert_array_equal(got, want)
 
 
+# Planes smaller than a tile share tiles, stacked one below the other; rows across a word's edge,
+# on both sides of where sharing starts, many planes of one pixel.
+@pytest.mark.parametrize(
+    "shape", [(1, 1, 1000), (2, 2, 3000), (3, 5, 200), (1, 70, 40), (63, 3, 20), (65, 2, 9), (64, 63, 3), (64, 64, 3)]
+)
+@pytest.mark.parametrize("border", [False, True])
+@pytest.mark.parametrize("lut", ["life", "thin", "dilate", ("random", (16, 512))], ids=str)
+def test_small_planes_sharing_tiles_equal_their_own_lookups(rng, shape, border, lut):
+    image = np.asfortranarray(rng.random(shape) < 0.4)
+    tables = list(sequence(lut)) if isinstance(lut, str) else random_tables(rng, lut[1])
+    for iterations in (1, 5) if not isinstance(lut, str) or lut == "life" else (1, 5, None):
+        want, changing, _ = chained(image, tables, iterations, border, True)
+        got = nbrmapc.apply(image, tables, iterations, border=border, planes=True)
+        if iterations is None:
+            got, rounds = got
+            assert rounds == changing
+        np.testing.assert_array_equal(got, want)
+
+
 @pytest.mark.parametrize("lut, period", [("life", 2), ("life", 3)])
 def test_cycles_report_where_they_start_and_their_period(lut, period):
     image = np.zeros((40, 40), dtype=bool)
@@ -91,6 +115,36 @@ def test_cycles_report_where_they_start_and_their_period(lut, period):
     assert (raised.value.first, raised.value.period) == (first, period)
 
 
+def _fill_holes():
+    """Sets a clear pixel whose eight neighbours are all set; every other pixel stays."""
+    table = (np.arange(512) >> 4 & 1).astype(bool)
+    table[0b111101111] = True
+    return table
+
+
+# One pass fills the holes, the next changes nothing. Rows 63 of one column and 30 of the next
+# (in the engine's column-major words), or 63 and 94 of one column, are changes that a digest
+# mixing each word only by a multiply and a rotation cancels out.
+@pytest.mark.parametrize(
+    "shape, holes, border, order",
+    [
+        ((64, 64), [(63, 1), (30, 2)], True, "F"),
+        ((64, 64), [(1, 63), (2, 30)], True, "C"),
+        ((64, 64), [(63, 5), (30, 6)], True, "F"),
+        ((128, 64), [(63, 1), (94, 1)], False, "F"),
+    ],
+)
+def test_a_change_is_seen_wherever_it_lies_in_the_words(shape, holes, border, order):
+    image = np.ones(shape, dtype=bool, order=order)
+    for hole in holes:
+        image[hole] = False
+    want, changing, cycle = chained(image, [_fill_holes()], None, border, False)
+    assert (changing, cycle) == (1, None) and want.all()
+    result, rounds = nbrmapc.apply(image, _fill_holes(), None, border=border)
+    assert rounds == 1
+    np.testing.assert_array_equal(result, want)
+
+
 def test_progress_counts_rounds_and_its_error_stops_the_run():
     square = np.zeros((64, 64), dtype=bool)
     square[8:56, 8:56] = True
@@ -106,6 +160,39 @@ def test_progress_counts_rounds_and_its_error_stops_the_run():
         nbrmapc.apply(square, "erode", None, progress=stop)
 
 
+# Every pixel flips every round, so a count of rounds runs to its end, which here is years away.
+_ENDLESS_APPLY = """
+import sys
+import numpy as np
+import nbrmapc
+
+image = np.zeros((512, 512), dtype=bool)
+image[::2, ::3] = True
+invert = (np.arange(512) >> 4 & 1) == 0
+print("running", flush=True)
+try:
+    nbrmapc.apply(image, invert, 10**15)
+except KeyboardInterrupt:
+    sys.exit(3)
+"""
+
+
+def test_ctrl_c_stops_a_long_run_of_rounds():
+    child = subprocess.Popen(
+        [sys.executable, "-c", _ENDLESS_APPLY], stdout=subprocess.PIPE, env=os.environ.copy(), text=True
+    )
+    try:
+        assert child.stdout.readline() == "running\n"
+        # Lets the rounds begin (a signal before them would be a KeyboardInterrupt all the same).
+        with pytest.raises(subprocess.TimeoutExpired):
+            child.wait(timeout=0.5)
+        child.send_signal(signal.SIGINT)
+        assert child.wait(timeout=10) == 3
+    finally:
+        child.kill()
+        child.wait()
+
+
 def test_stable_tiles_are_skipped_and_the_result_stays_exact(rng):
     image = np.zeros((1024, 512), dtype=bool)
     image[:60, :50] = rng.random((60, 50)) < 0.7
@@ -115,6 +202,21 @@ def test_stable_tiles_are_skipped_and_the_result_stays_exact(rng):
     np.testing.assert_array_equal(result, want)
     assert found["changing_rounds"] == changing
     assert found["skipped_tile_rounds"] > found["tile_rounds"] // 2
+
+
+@pytest.mark.parametrize("order", ["C", "F"])
+@pytest.mark.parametrize(
+    "shape, planes", [((5, 0), False), ((3, 0), False), ((5, 4, 0), True), ((5, 0, 3), True), ((0, 4, 3), True)]
+)
+@pytest.mark.parametrize("iterations", [1, 3, None])
+def test_an_empty_image_gives_an_empty_result(shape, planes, order, iterations):
+    image = np.zeros(shape, dtype=bool, order=order)
+    result = nbrmapc.apply(image, "erode", iterations, planes=planes)
+    if iterations is None:
+        result, rounds = result
+        assert rounds == 0
+    want = nbrmapc.lookup(image, "erode", planes=planes)
+    assert result.shape == want.shape == shape and result.dtype == np.bool_
 
 
 def test_the_binding_refuses_stacks_and_tables_it_cannot_read():

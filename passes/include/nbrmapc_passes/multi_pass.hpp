@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "nbrmapc_passes/packed_pass.hpp"
@@ -35,7 +36,8 @@ struct EngineOptions {
     std::size_t tileColumns = 0;     // core columns of a tile
     std::size_t maxFusedPasses = 0;  // passes a tile runs per trip through memory
     bool skipStableTiles = true;
-    WatchRectangle watch;  // the part of every plane whose change per round is recorded
+    // The part of every plane whose change per round is recorded; none, nothing is recorded.
+    std::optional<WatchRectangle> watch;
 };
 
 // What happened. `rounds` is how many rounds ran (each round once, in order, stopped at the
@@ -49,20 +51,26 @@ struct RunOutcome {
     std::size_t cyclePeriod = 0;
     std::size_t tileRounds = 0;  // tile-rounds of the run, computed or skipped
     std::size_t skippedTileRounds = 0;
-    // Per round that ran, in order: whether any pixel inside the options' watch rectangle, in
-    // any plane, changed in that round.
+    // With a watch rectangle in the options, per round that ran, in order: whether any pixel
+    // inside it, in any plane, changed in that round.
     std::vector<bool> watchChanges;
 };
 
 // One round is `round`'s programs in order, each over the result of the one before.
 // Runs up to `maxRounds` rounds, stopping after the first round that changes nothing; with
-// `untilStable` it runs until then and watches for a state that comes back (a cycle), judged by
-// a 128-bit digest of every state. The result goes to `out`: rows x columns x planes bytes of 0
-// or 1, column-major and contiguous; after a cycle (`RunOutcome::cycle`) `out` holds no image.
-// `progress` (may be empty) is called with every round's number once its round is known to have
-// run, in order, outside any parallel region.
+// `untilStable` it runs until then and watches for a state that comes back (a cycle), in memory
+// that does not grow with the rounds: digests of the states suggest a repeat, and the states
+// themselves, compared word for word, decide it. After a cycle `rounds` and `changingRounds` are
+// `cycleFirst + cyclePeriod`, the rounds up to the first state seen before, although the search
+// ran more, and `out` holds no image. The result goes to `out`: rows x columns x planes bytes of
+// 0 or 1, column-major and contiguous. `progress` (may be empty) is called with every round's
+// number once its round is known to have run, in order, outside any parallel region.
+// `betweenTrips` (may be empty) is called on the calling thread before every trip through memory,
+// outside any parallel region, so that a caller can end a long run: whatever it throws leaves
+// the call, with `out` holding no image.
 RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteStack& image, std::uint8_t* out,
                      std::size_t maxRounds, bool untilStable, const EngineOptions& options,
-                     const std::function<void(std::size_t)>& progress);
+                     const std::function<void(std::size_t)>& progress,
+                     const std::function<void()>& betweenTrips = {});
 
 }  // namespace nbrmapc::passes

@@ -74,10 +74,11 @@ void expectChained(const Bytes& stack, const Shape& shape, const std::vector<Byt
     for (std::size_t k = 0; k < got.progress.size(); ++k) EXPECT_EQ(got.progress[k], k + 1);
 }
 
-// 1 row, 1 column, around a word, around the 64 x 16 tile, several tiles, a stack of planes.
-const std::vector<Shape> kShapes = {{1, 1, 1},    {1, 70, 1},  {70, 1, 1},   {63, 17, 1},
-                                    {64, 16, 1},  {65, 15, 1}, {127, 33, 1}, {129, 47, 1},
-                                    {200, 50, 1}, {70, 20, 3}, {1, 30, 2},   {64, 1, 4}};
+// 1 row, 1 column, around a word, around the 64 x 16 tile, several tiles, stacks of planes (small
+// ones share tiles, one below the other, across words and tiles).
+const std::vector<Shape> kShapes = {{1, 1, 1},   {1, 70, 1},   {70, 1, 1},   {63, 17, 1},  {64, 16, 1},
+                                    {65, 15, 1}, {127, 33, 1}, {129, 47, 1}, {200, 50, 1}, {70, 20, 3},
+                                    {1, 30, 2},  {64, 1, 4},   {3, 5, 40},   {1, 1, 150},  {65, 2, 9}};
 
 struct NamedCase {
     std::string name;
@@ -192,6 +193,67 @@ TEST(EngineCycles, FirstAndPeriodAsChainedCalls) {
             EXPECT_TRUE(got.outcome.cycle);
             EXPECT_EQ(got.outcome.cycleFirst, c.first);
             EXPECT_EQ(got.outcome.cyclePeriod, c.period);
+        }
+    }
+}
+
+// Cycles that start late and repeat slowly, one image to a plane: a glider crosses its field and
+// settles at the far corner, while a blinker, a pulsar and a row of ten cells that grows into a
+// pentadecathlon repeat every 2, 3 and 15 rounds, so the stack repeats every 30 once the glider
+// has settled.
+TEST(EngineCycles, ALateStartAndALongPeriodAsChainedCalls) {
+    constexpr int side = 48;
+    std::vector<std::pair<int, int>> pulsar;
+    for (const int line : {0, 5, 7, 12}) {
+        for (const int along : {2, 3, 4, 8, 9, 10}) {
+            pulsar.emplace_back(10 + line, 10 + along);
+            pulsar.emplace_back(10 + along, 10 + line);
+        }
+    }
+    std::vector<std::pair<int, int>> row;
+    for (int c = 19; c < 29; ++c) row.emplace_back(24, c);
+    Bytes stack;
+    for (const Bytes& plane : {withCells(side, side, {{1, 2}, {2, 3}, {3, 1}, {3, 2}, {3, 3}}),
+                               withCells(side, side, {{30, 20}, {30, 21}, {30, 22}}),
+                               withCells(side, side, pulsar), withCells(side, side, row)}) {
+        stack.insert(stack.end(), plane.begin(), plane.end());
+    }
+    const Shape shape{side, side, 4};
+    const ChainedRun want = chainedRounds(stack, side, side, 4, {lifeTable()}, 0, true, false);
+    ASSERT_TRUE(want.cycle);
+    EXPECT_GT(want.first, 100u);
+    EXPECT_EQ(want.period, 30u);
+    for (const std::size_t maxFused : {1, 7, 16}) {
+        SCOPED_TRACE(testing::Message() << maxFused << " fused");
+        expectChained(stack, shape, {lifeTable()}, 0, true, smallTiles(false, maxFused));
+    }
+}
+
+// Filling holes changes a few pixels once, and then nothing: rows 63 and 30 of neighbouring
+// columns, or 63 and 94 of one column, are changes that a digest mixing each word by a multiply
+// and a rotation alone lets the next word cancel, making the run a cycle of period 1.
+TEST(EngineCycles, ARoundThatChangesAFewPixelsOnceIsNoCycle) {
+    Bytes fillHoles(512);
+    for (std::size_t i = 0; i < 512; ++i) fillHoles[i] = i >> 4 & 1;
+    fillHoles[0b111101111] = 1;
+    struct Case {
+        Shape shape;
+        std::vector<std::pair<int, int>> holes;
+        bool outsideSet;
+    };
+    for (const Case& c :
+         {Case{{64, 64, 1}, {{63, 1}, {30, 2}}, true}, Case{{64, 64, 1}, {{63, 5}, {30, 6}}, true},
+          Case{{128, 64, 1}, {{63, 1}, {94, 1}}, false}}) {
+        Bytes image(c.shape.rows * c.shape.columns, 1);
+        for (const auto& [r, col] : c.holes) image[static_cast<std::uint64_t>(col) * c.shape.rows + r] = 0;
+        np::EngineOptions chosen;
+        chosen.outsideSet = c.outsideSet;
+        for (const np::EngineOptions& options : {chosen, smallTiles(c.outsideSet, 16)}) {
+            expectChained(image, c.shape, {fillHoles}, 0, true, options);
+            const EngineRun got =
+                engineRounds(image, c.shape.rows, c.shape.columns, 1, {fillHoles}, 0, true, options);
+            EXPECT_FALSE(got.outcome.cycle);
+            EXPECT_EQ(got.outcome.changingRounds, 1u);
         }
     }
 }
@@ -328,6 +390,34 @@ TEST(EngineWatch, SkippedTilesAndUntilStableRecordEveryRound) {
         const EngineRun stable = engineRounds(seed, 640, 160, 1, dilate, 0, true, options);
         EXPECT_EQ(stable.outcome.watchChanges, got.outcome.watchChanges);
         EXPECT_EQ(stable.outcome.watchChanges.size(), stable.outcome.rounds);
+    }
+}
+
+// A caller ends a long run by throwing from the call between trips: the run stops there, however
+// many rounds are left. A pixel that moves down a row a round takes 2000 rounds to leave.
+TEST(EngineStops, WhatTheCallBetweenTripsThrowsEndsTheRun) {
+    struct Stop {};
+    std::unique_ptr<bool[]> shiftDown(new bool[512]);
+    for (std::size_t i = 0; i < 512; ++i) shiftDown[i] = (i >> 3 & 1) != 0;
+    const np::TableProgram program = np::TableProgram::compile(shiftDown.get(), 512);
+    Bytes column(2000, 0), out(2000);
+    column[0] = 1;
+    const np::ByteStack image{column.data(), 2000, 1, 1, 2000, 2000};
+    for (const bool untilStable : {false, true}) {
+        std::size_t trips = 0, rounds = 0, roundsAtStop = 0;
+        const auto third = [&] {
+            if (++trips < 3) return;
+            roundsAtStop = rounds;
+            throw Stop{};
+        };
+        EXPECT_THROW(np::runRounds(
+                         {&program}, image, out.data(), 5000, untilStable, smallTiles(false, 4),
+                         [&](std::size_t) { ++rounds; }, third),
+                     Stop);
+        EXPECT_EQ(trips, 3u);
+        EXPECT_EQ(rounds, roundsAtStop);  // no round ran after it
+        EXPECT_GT(rounds, 0u);
+        EXPECT_LE(rounds, 8u);  // the two trips before it, of at most four rounds each
     }
 }
 
