@@ -9,8 +9,8 @@
 namespace nbrmapc::passes {
 
 // The columns of a band's plane, rows [planeBegin, planeBegin + planeRows) of the image. The
-// kernels see `words` words of rows (whole vectors); `padAbove` words before them (whole vectors
-// too) and `padBelow` after hold the outside, so that a column shifted by up to the steps'
+// kernels see `words` words of rows (whole blocks of vectors); `padAbove` words before them (whole
+// blocks too) and `padBelow` after hold the outside, so that a column shifted by up to the steps'
 // longest shift reads only its own memory. The bits past the plane's last row hold the outside.
 struct ColumnShape {
     std::size_t planeBegin = 0;
@@ -22,13 +22,13 @@ struct ColumnShape {
     std::uint64_t fill = 0;  // a word of the outside
 
     ColumnShape() = default;
-    ColumnShape(std::size_t begin, std::size_t rows, std::size_t lanes, std::size_t longestShift,
+    ColumnShape(std::size_t begin, std::size_t rows, std::size_t block, std::size_t longestShift,
                 bool outsideSet)
         : planeBegin(begin),
           planeRows(rows),
           planeWords((rows + 63) / 64),
-          words((planeWords + lanes - 1) / lanes * lanes),
-          padAbove((longestShift / 64 + 2 + lanes - 1) / lanes * lanes),
+          words((planeWords + block - 1) / block * block),
+          padAbove((longestShift / 64 + 2 + block - 1) / block * block),
           padBelow(longestShift / 64 + 2),
           fill(outsideSet ? ~std::uint64_t{0} : 0) {}
 

@@ -19,6 +19,25 @@ std::size_t maxRowLevels(const StreamTrip& trip) {
     return levels;
 }
 
+std::size_t maxWorkColumns(const StreamTrip& trip) {
+    std::size_t columns = 0;
+    for (const FootprintStep* step : trip.steps) columns = std::max(columns, step->workColumns);
+    return columns;
+}
+
+std::size_t maxStepColumns(const StreamTrip& trip) {
+    std::size_t columns = 0;
+    for (const FootprintStep* step : trip.steps)
+        columns = std::max(columns, step->terms.size() + step->workColumns);
+    return columns;
+}
+
+std::size_t maxReads(const StreamTrip& trip) {
+    std::size_t reads = 0;
+    for (const FootprintStep* step : trip.steps) reads = std::max(reads, step->reads.size());
+    return reads;
+}
+
 // A step's part of the stream. Ring k holds its input's runs of 2^k neighbouring columns
 // combined, column y being columns y .. y + 2^k - 1; ring 0 is the input itself. Its input
 // starts at column `inputBegin`, its output at `outputBegin` (its first column in reach).
@@ -36,7 +55,7 @@ public:
             std::min(task.rowBegin, (trip.reach.above + wordBits - 1) / wordBits * wordBits);
         const std::size_t planeBegin = task.rowBegin - above;
         const std::size_t planeEnd = std::min(trip.rows(), task.rowEnd + trip.reach.below);
-        shape_ = ColumnShape(planeBegin, planeEnd - planeBegin, kernels_.lanes, trip.longestShift,
+        shape_ = ColumnShape(planeBegin, planeEnd - planeBegin, kernels_.block, trip.longestShift,
                              trip.outsideSet);
         arena.reset(shape_, streamColumns(trip));
 
@@ -54,7 +73,11 @@ public:
         }
         powers_.assign(maxRowLevels(trip) + 1, nullptr);
         for (std::size_t k = 1; k < powers_.size(); ++k) powers_[k] = arena.take(1);
-        scratch_ = {arena.take(1), arena.take(1), powers_.data(), shape_.padAbove};
+        work_.resize(maxWorkColumns(trip));
+        for (std::uint64_t*& column : work_) column = arena.take(1);
+        columns_.resize(maxStepColumns(trip));
+        reads_.resize(maxReads(trip));
+        scratch_ = {work_.data(), powers_.data(), shape_.padAbove, columns_.data(), reads_.data()};
         last_ = arena.take(1);
     }
 
@@ -157,7 +180,9 @@ private:
     ColumnShape shape_;
     std::ptrdiff_t first_ = 0, end_ = 0;
     std::vector<StepStream> streams_;
-    std::vector<std::uint64_t*> powers_;
+    std::vector<std::uint64_t*> powers_, work_;
+    std::vector<const std::uint64_t*> columns_;
+    std::vector<ResolvedRead> reads_;
     StepScratch scratch_{};
     std::uint64_t* last_ = nullptr;
     std::vector<TermSources> sources_;
@@ -168,7 +193,7 @@ private:
 std::size_t streamColumns(const StreamTrip& trip) {
     std::size_t columns = 0;
     for (const FootprintStep* step : trip.steps) columns += (step->levels + 1) * step->columnSpan();
-    return columns + maxRowLevels(trip) + 3;  // the powers, a term's and a run's combination, the last output
+    return columns + maxRowLevels(trip) + maxWorkColumns(trip) + 1;  // and the last step's output
 }
 
 void runStreamTask(const StreamTask& task, const StreamTrip& trip, ColumnArena& arena) {

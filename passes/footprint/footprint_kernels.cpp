@@ -25,38 +25,19 @@ struct DilationOp {
     HWY_INLINE V operator()(V a, V b) const { return hn::Or(a, b); }
 };
 
-// A column read `rows` rows further down (up, when negative): the vector of words i .. of the
-// shifted column, from the words of `from` that hold its bits.
-struct ShiftedColumn {
-    const std::uint64_t* from;
-    int right;  // bits each word moves down to its least significant end; 0: whole words
-
-    ShiftedColumn(const std::uint64_t* column, std::ptrdiff_t rows)
-        : from(column + (rows >= 0 ? rows / 64 : -((63 - rows) / 64))),
-          right(static_cast<int>(rows - (from - column) * 64)) {}
-
-    HWY_INLINE V at(D d, std::size_t i) const {
-        return hn::Or(hn::ShiftRightSame(hn::LoadU(d, from + i), right),
-                      hn::ShiftLeftSame(hn::LoadU(d, from + i + 1), 64 - right));
-    }
-};
-
-// out = out combined with `column` shifted by `rows`, word by word.
-template <class Op>
-HWY_INLINE void combineShifted(Op op, std::uint64_t* out, const std::uint64_t* column, std::ptrdiff_t rows,
-                               std::size_t words) {
-    const D d;
-    const ShiftedColumn shifted(column, rows);
-    if (shifted.right == 0) {
-        for (std::size_t i = 0; i < words; i += hn::Lanes(d)) {
-            hn::StoreU(op(hn::LoadU(d, out + i), hn::LoadU(d, shifted.from + i)), d, out + i);
-        }
-        return;
-    }
-    for (std::size_t i = 0; i < words; i += hn::Lanes(d)) {
-        hn::StoreU(op(hn::LoadU(d, out + i), shifted.at(d, i)), d, out + i);
-    }
+// A column read `rows` rows further down (up, when negative).
+HWY_INLINE ResolvedRead resolve(const std::uint64_t* column, std::ptrdiff_t rows) {
+    const std::ptrdiff_t words = rows >= 0 ? rows / 64 : -((63 - rows) / 64);
+    return {column + words, static_cast<int>(rows - words * 64)};
 }
+
+HWY_INLINE V shiftedAt(D d, const ResolvedRead& read, std::size_t i) {
+    return hn::Or(hn::ShiftRightSame(hn::LoadU(d, read.from + i), read.right),
+                  hn::ShiftLeftSame(hn::LoadU(d, read.from + i + 1), 64 - read.right));
+}
+
+// Two vectors make a block: every loop over a column's words runs a block at a time.
+constexpr std::size_t kVectorsPerBlock = 2;
 
 // out = column combined with itself shifted by `rows` (> 0): one doubling of a run of rows. It
 // reads only down the column, so it is exact from `above` words before the first on, where the
@@ -68,7 +49,7 @@ HWY_INLINE void doubleRows(Op op, std::uint64_t* out, const std::uint64_t* colum
     out -= above;
     column -= above;
     words += above;
-    const ShiftedColumn shifted(column, rows);
+    const ResolvedRead shifted = resolve(column, rows);
     if (shifted.right == 0) {
         for (std::size_t i = 0; i < words; i += hn::Lanes(d)) {
             hn::StoreU(op(hn::LoadU(d, column + i), hn::LoadU(d, shifted.from + i)), d, out + i);
@@ -76,7 +57,7 @@ HWY_INLINE void doubleRows(Op op, std::uint64_t* out, const std::uint64_t* colum
         return;
     }
     for (std::size_t i = 0; i < words; i += hn::Lanes(d)) {
-        hn::StoreU(op(hn::LoadU(d, column + i), shifted.at(d, i)), d, out + i);
+        hn::StoreU(op(hn::LoadU(d, column + i), shiftedAt(d, shifted, i)), d, out + i);
     }
 }
 
@@ -89,56 +70,72 @@ HWY_INLINE void combineColumns(Op op, std::uint64_t* out, const std::uint64_t* a
     }
 }
 
-// The term's rows of `source` combined into out: short runs row by row, long ones by doubling,
-// the doublings shared by every run of the term.
+// The term's long runs of rows of `source`, each doubled into the next work column (one for all
+// the term's runs of its length), the doublings shared by all of them.
 template <class Op>
-HWY_INLINE void combineTermRows(Op op, const ColumnTerm& term, const std::uint64_t* source,
-                                const StepScratch& scratch, std::uint64_t* out, std::size_t words) {
+HWY_INLINE void doubleTermRuns(Op op, const ColumnTerm& term, const std::uint64_t* source,
+                               const StepScratch& scratch, std::size_t& work, std::size_t words) {
     std::size_t doublings = 0;  // powers[1 .. doublings] hold runs of source's rows
     std::size_t lastLength = 0;
-    const std::uint64_t* lastRun = nullptr;
+    const auto power = [&](std::size_t level) { return level == 0 ? source : scratch.powers[level]; };
     for (const RowRun& run : term.rows) {
-        if (!doubled(run)) {
-            for (std::size_t k = 0; k < run.length; ++k) {
-                combineShifted(op, out, source, run.first + static_cast<std::ptrdiff_t>(k), words);
-            }
-            continue;
+        if (!doubled(run) || run.length == lastLength) continue;
+        std::size_t level = 0;
+        while ((std::size_t{2} << level) <= run.length) ++level;
+        // A run of a power of two doubles the one of half its length straight into its column.
+        const std::size_t from = run.length == std::size_t{1} << level ? level - 1 : level;
+        for (; doublings < from; ++doublings) {
+            doubleRows(op, scratch.powers[doublings + 1], power(doublings), std::ptrdiff_t{1} << doublings,
+                       scratch.above, words);
         }
-        if (run.length != lastLength) {
-            std::size_t level = 0;
-            while ((std::size_t{2} << level) <= run.length) ++level;
-            for (; doublings < level; ++doublings) {
-                const std::uint64_t* half = doublings == 0 ? source : scratch.powers[doublings];
-                doubleRows(op, scratch.powers[doublings + 1], half, std::ptrdiff_t{1} << doublings,
-                           scratch.above, words);
-            }
-            const std::size_t power = std::size_t{1} << level;
-            lastRun = scratch.powers[level];
-            if (run.length != power) {
-                doubleRows(op, scratch.run, lastRun, static_cast<std::ptrdiff_t>(run.length - power),
-                           scratch.above, words);
-                lastRun = scratch.run;
-            }
-            lastLength = run.length;
+        doubleRows(op, scratch.work[work++], power(from),
+                   static_cast<std::ptrdiff_t>(run.length - (std::size_t{1} << from)), scratch.above, words);
+        lastLength = run.length;
+    }
+}
+
+// out = every read combined, a block at a time in registers.
+template <class Op>
+HWY_INLINE void combineReads(Op op, const ResolvedRead* reads, std::size_t aligned, std::size_t count,
+                             std::uint64_t* out, std::size_t words) {
+    const D d;
+    const std::size_t n = hn::Lanes(d);
+    const V identity = hn::Set(d, Op::identity);
+    for (std::size_t i = 0; i < words; i += kVectorsPerBlock * n) {
+        V a = identity, b = identity;
+        for (std::size_t k = 0; k < aligned; ++k) {
+            a = op(a, hn::LoadU(d, reads[k].from + i));
+            b = op(b, hn::LoadU(d, reads[k].from + i + n));
         }
-        combineShifted(op, out, lastRun, run.first, words);
+        for (std::size_t k = aligned; k < count; ++k) {
+            a = op(a, shiftedAt(d, reads[k], i));
+            b = op(b, shiftedAt(d, reads[k], i + n));
+        }
+        hn::StoreU(a, d, out + i);
+        hn::StoreU(b, d, out + i + n);
     }
 }
 
 template <class Op>
 HWY_INLINE void stepColumnOf(Op op, const FootprintStep& step, const TermSources* sources,
                              const StepScratch& scratch, std::uint64_t* out, std::size_t words) {
-    const D d;
-    const V identity = hn::Set(d, Op::identity);
-    for (std::size_t i = 0; i < words; i += hn::Lanes(d)) hn::StoreU(identity, d, out + i);
-    for (std::size_t t = 0; t < step.terms.size(); ++t) {
+    const std::size_t terms = step.terms.size();
+    std::size_t work = 0;
+    for (std::size_t t = 0; t < terms; ++t) {
         const std::uint64_t* source = sources[t].first;
         if (sources[t].second) {
-            combineColumns(op, scratch.term, source, sources[t].second, words);
-            source = scratch.term;
+            std::uint64_t* column = scratch.work[work++];
+            combineColumns(op, column, source, sources[t].second, words);
+            source = column;
         }
-        combineTermRows(op, step.terms[t], source, scratch, out, words);
+        scratch.columns[t] = source;
+        doubleTermRuns(op, step.terms[t], source, scratch, work, words);
     }
+    for (std::size_t k = 0; k < work; ++k) scratch.columns[terms + k] = scratch.work[k];
+    for (std::size_t k = 0; k < step.reads.size(); ++k) {
+        scratch.reads[k] = resolve(scratch.columns[step.reads[k].source], step.reads[k].rows);
+    }
+    combineReads(op, scratch.reads, step.alignedReads, step.reads.size(), out, words);
 }
 
 void Combine(Morphology morphology, std::uint64_t* out, const std::uint64_t* a, const std::uint64_t* b,
@@ -160,7 +157,7 @@ void StepColumn(const FootprintStep& step, const TermSources* sources, const Ste
 }
 
 const FootprintKernels* TargetFootprintKernels() {
-    static const FootprintKernels kernels = {hn::Lanes(D()), Combine, StepColumn};
+    static const FootprintKernels kernels = {kVectorsPerBlock * hn::Lanes(D()), Combine, StepColumn};
     return &kernels;
 }
 

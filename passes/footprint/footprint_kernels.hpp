@@ -19,19 +19,25 @@ struct TermSources {
     const std::uint64_t* second;
 };
 
-// Padded columns a step's kernel works in: a term's combined columns, its doublings along rows
-// (powers[k] holds runs of 2^k rows, k from 1 to the step's rowLevels), and a run's combination.
-// The doublings are computed from `above` words before the first word of rows on (a whole
-// number of vectors, at most the columns' pad): a run that starts above a row reads them there.
+// Padded columns a step's kernel works in: its work columns (the step's workColumns of them) and
+// the doublings of a term's rows (powers[k] holds runs of 2^k rows, k from 1 to the step's
+// rowLevels). Doublings are computed from `above` words before the first word of rows on (a
+// whole number of blocks, at most the columns' pad): a run that starts above a row reads them.
+// `columns` and `reads` are room for the step's columns (terms and work columns) and its reads.
+struct ResolvedRead {
+    const std::uint64_t* from;  // the first word that holds bits of the read's first word
+    int right;                  // how far each word moves towards its least significant end
+};
 struct StepScratch {
-    std::uint64_t* term;
-    std::uint64_t* run;
+    std::uint64_t* const* work;
     std::uint64_t* const* powers;
     std::size_t above;
+    const std::uint64_t** columns;
+    ResolvedRead* reads;
 };
 
 struct FootprintKernels {
-    std::size_t lanes;  // 64-bit words per vector
+    std::size_t block;  // the words a kernel computes at a time; columns are whole blocks
     // out = a combined with b, word by word: AND for an erosion, OR for a dilation.
     void (*combine)(Morphology morphology, std::uint64_t* out, const std::uint64_t* a, const std::uint64_t* b,
                     std::size_t words);

@@ -96,18 +96,34 @@ FootprintStep compileFootprintStep(const FootprintCells& footprint, Morphology m
     step.morphology = morphology;
     step.reach = reachOf(offsets);
     for (const auto& [run, rows] : rowsOfRun) {
-        ColumnTerm term{run.first, run.second, floorLog2(run.second), rowRuns(rows)};
+        step.terms.push_back({run.first, run.second, floorLog2(run.second), rowRuns(rows)});
+    }
+    // The work columns in the kernel's order, and each read from the column it combines.
+    std::vector<ShiftedRead> reads;
+    for (std::size_t t = 0; t < step.terms.size(); ++t) {
+        const ColumnTerm& term = step.terms[t];
         step.levels = std::max(step.levels, term.level);
+        step.workColumns += term.combinesTwo() ? 1 : 0;
+        std::size_t lastLength = 0;
         for (const RowRun& r : term.rows) {
             const std::ptrdiff_t last = r.first + static_cast<std::ptrdiff_t>(r.length) - 1;
             step.longestShift = std::max({step.longestShift, before(r.first), after(last)});
-            if (doubled(r)) {
-                step.rowLevels = std::max(step.rowLevels, floorLog2(r.length));
-                step.longestShift = std::max(step.longestShift, r.length);
+            if (!doubled(r)) {
+                for (std::ptrdiff_t row = r.first; row <= last; ++row) reads.push_back({t, row});
+                continue;
             }
+            step.rowLevels = std::max(step.rowLevels, floorLog2(r.length));
+            step.longestShift = std::max(step.longestShift, r.length);
+            if (r.length != lastLength) ++step.workColumns;
+            lastLength = r.length;
+            reads.push_back({step.terms.size() + step.workColumns - 1, r.first});
         }
-        step.terms.push_back(std::move(term));
     }
+    std::stable_partition(reads.begin(), reads.end(),
+                          [](const ShiftedRead& read) { return read.rows % 64 == 0; });
+    step.alignedReads = static_cast<std::size_t>(std::count_if(
+        reads.begin(), reads.end(), [](const ShiftedRead& read) { return read.rows % 64 == 0; }));
+    step.reads = std::move(reads);
     return step;
 }
 

@@ -29,6 +29,16 @@ struct ColumnTerm {
     std::size_t length;
     std::size_t level;
     std::vector<RowRun> rows;  // long runs last, runs of one length together
+
+    bool combinesTwo() const { return length != std::size_t{1} << level; }
+};
+
+// A shifted read of an output column: column `source` of the step's columns read `rows` rows
+// further down (up, when negative). The step's columns are its terms' combined columns, term t
+// at t, then its work columns, work column k at terms.size() + k.
+struct ShiftedRead {
+    std::size_t source;
+    std::ptrdiff_t rows;
 };
 
 // How far a step reads from the pixel it computes, in each direction (never negative).
@@ -43,6 +53,13 @@ struct FootprintStep {
     std::size_t levels = 0;         // the highest column level a term uses
     std::size_t rowLevels = 0;      // the highest doubling of a row run
     std::size_t longestShift = 0;   // the furthest any shifted read reaches, in rows
+    // Columns the step's kernel keeps while it computes an output column, in the order it fills
+    // them: term by term, the term's combined columns when it is not a power of two long, then
+    // each of its long runs' combination of rows (one for all its runs of one length).
+    std::size_t workColumns = 0;
+    // Every read the output column combines, those of whole words first (`alignedReads` of them).
+    std::vector<ShiftedRead> reads;
+    std::size_t alignedReads = 0;
     StepReach reach;
 
     // Columns a step keeps in reach at once: the footprint's width about its origin.
