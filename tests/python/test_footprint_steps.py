@@ -134,5 +134,6 @@ def test_bad_arguments_are_refused(footprint, operations, iterations, message):
 
 
 def test_a_stack_whose_rows_are_not_one_byte_apart_is_refused():
+    footprint = np.ones((3, 3), dtype=bool)
     with pytest.raises(ValueError, match="rows are one byte apart"):
-        _host.footprint_steps(np.zeros((5, 5, 1), dtype=bool), np.ones((3, 3), dtype=bool), ["erosion"], 1, False)
+        _host.footprint_steps(np.zeros((5, 5, 1), dtype=bool), footprint, ["erosion"], 1, False)
