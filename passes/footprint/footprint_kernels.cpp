@@ -124,8 +124,11 @@ HWY_INLINE void stepColumnOf(Op op, const FootprintStep& step, const TermSources
     for (std::size_t t = 0; t < terms; ++t) {
         const std::uint64_t* source = sources[t].first;
         if (sources[t].second) {
+            // From `above` words before the first on, as the doublings and reads up the column
+            // read it there: a work column may hold another step's doubling there.
             std::uint64_t* column = scratch.work[work++];
-            combineColumns(op, column, source, sources[t].second, words);
+            combineColumns(op, column - scratch.above, source - scratch.above,
+                           sources[t].second - scratch.above, scratch.above + words);
             source = column;
         }
         scratch.columns[t] = source;

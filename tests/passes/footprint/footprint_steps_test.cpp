@@ -82,6 +82,9 @@ const std::vector<Footprint>& footprints() {
         fromRows("corner_even", {"1100", "1000", "0000", "0000"}),
         fromRows("ring_with_hole", {"01110", "10001", "10001", "10001", "01110"}),
         fromRows("long_gaps", {"1000000001", "0000000000", "1111011111"}),
+        // Runs of columns whose order differs between the footprint and its reflection: a work
+        // column of one step's kernel is another kind of column in the next step's.
+        fromRows("uneven_runs", {"111110", "111110", "111100", "111100", "111100", "111100", "111100"}),
         randomFootprint("random7x9", 7, 9, 0.5, 11),
         randomFootprint("random8x6", 8, 6, 0.7, 12),
         randomFootprint("random_sparse9x9", 9, 9, 0.15, 13),
