@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "engine/tile_grid.hpp"
-
 namespace nbrmapc::passes {
 namespace {
 
@@ -33,9 +31,30 @@ std::vector<std::size_t> cut(std::size_t size, std::size_t pieces, std::size_t u
     return starts;
 }
 
-// The words a task streams per column for a band of `bandRows` core rows.
-std::size_t planeWords(std::size_t bandRows, const StepReach& reach) {
-    return ceilDiv(reach.above, wordBits) + ceilDiv(bandRows + reach.below, wordBits);
+// A band's streamed columns may take this much memory before the columns are cut into bands.
+// Measured on 16384-by-16384 blobs, one thread (Zen 3, 512 KiB L2): whole columns did best for an
+// erosion and an opening by disk(31), whose columns take 1.6 MiB; bands of 4096 and 8192 rows
+// took 13 % to 29 % longer. A band of a column is a few pages of it, which the prefetchers follow
+// less well than a run down whole columns.
+constexpr std::size_t kStreamedBytes = std::size_t{4} << 20;
+constexpr std::size_t kShortestBand = 4096;
+
+// Tasks a thread's share of the work is cut into, so that threads that finish early find more.
+// Measured on 4096-by-4096 blobs, 15 threads, erosions and openings by disk(15) and disk(31):
+// with 2 a thread each was within 30 % of the best of 1, 2, 3 and 6 a thread, and best once.
+constexpr std::size_t kTasksPerThread = 2;
+
+std::size_t bandsFor(const StreamTrip& trip, std::size_t rows) {
+    const std::size_t padWords = 2 * (trip.longestShift / wordBits + 2);
+    const std::size_t haloWords = ceilDiv(trip.reach.above, wordBits) + ceilDiv(trip.reach.below, wordBits);
+    const std::size_t perWord = streamColumns(trip) * sizeof(std::uint64_t);
+    const std::size_t most = std::max<std::size_t>(1, rows / kShortestBand);
+    std::size_t bands = 1;
+    while (bands < most &&
+           (ceilDiv(rows, bands * wordBits) + haloWords + padWords) * perWord > kStreamedBytes) {
+        ++bands;
+    }
+    return bands;
 }
 
 }  // namespace
@@ -72,38 +91,19 @@ std::vector<std::vector<const FootprintStep*>> planTrips(const std::vector<const
 std::vector<StreamTask> planTasks(const StreamTrip& trip, std::size_t planes, std::size_t threads,
                                   std::size_t bandRows, std::size_t stripColumns) {
     const std::size_t rows = trip.rows(), columns = trip.columns();
-    const StepReach& reach = trip.reach;
-    const std::size_t wordRows = ceilDiv(rows, wordBits);
-    const std::size_t wanted = threads > 1 ? 3 * threads : 1;
-    // Half the L2 cache for the columns a band keeps at once, with their pads.
-    const std::size_t padWords = 2 * (trip.longestShift / wordBits + 2);
-    const std::size_t budgetWords = l2CacheBytes() / 2 / sizeof(std::uint64_t) / streamColumns(trip);
-
-    std::size_t bestBands = 1, bestStrips = 1;
-    double bestCost = -1;
-    const std::size_t mostBands = bandRows ? 1 : std::min<std::size_t>(wordRows, 256);
-    for (std::size_t bands = 1; bands <= mostBands; ++bands) {
-        const std::size_t band =
-            bandRows ? ceilDiv(bandRows, wordBits) * wordBits : ceilDiv(wordRows, bands) * wordBits;
-        const std::size_t realBands = ceilDiv(rows, band);
-        const std::size_t words = planeWords(band, reach);
-        // Bands too tall for the cache are passed over while shorter ones remain to try.
-        const bool fits = words + padWords <= budgetWords || band == wordBits || bands == mostBands;
-        if (!fits && !bandRows) continue;
-        const std::size_t strips =
-            stripColumns ? ceilDiv(columns, stripColumns)
-                         : std::min(columns, std::max<std::size_t>(1, ceilDiv(wanted, planes * realBands)));
-        const double cost = static_cast<double>(realBands * words) *
-                            static_cast<double>(columns + strips * (reach.left + reach.right));
-        if (bestCost < 0 || cost < bestCost) {
-            bestCost = cost;
-            bestBands = realBands;
-            bestStrips = strips;
-        }
-        if (bandRows) break;
+    const std::size_t bands =
+        bandRows ? ceilDiv(rows, ceilDiv(bandRows, wordBits) * wordBits) : bandsFor(trip, rows);
+    std::size_t strips = 1;
+    if (stripColumns) {
+        strips = ceilDiv(columns, stripColumns);
+    } else if (threads > 1) {
+        // Strips no narrower than their halo: at most as many columns computed again as in the core.
+        const std::size_t halo = std::max<std::size_t>(8, trip.reach.left + trip.reach.right);
+        strips = std::min(ceilDiv(kTasksPerThread * threads, planes * bands),
+                          std::max<std::size_t>(1, columns / halo));
     }
-    const std::vector<std::size_t> rowStarts = cut(rows, bestBands, wordBits);
-    const std::vector<std::size_t> columnStarts = cut(columns, bestStrips, 1);
+    const std::vector<std::size_t> rowStarts = cut(rows, bands, wordBits);
+    const std::vector<std::size_t> columnStarts = cut(columns, strips, 1);
     std::vector<StreamTask> tasks;
     for (std::size_t p = 0; p < planes; ++p) {
         for (std::size_t i = 0; i + 1 < rowStarts.size(); ++i) {

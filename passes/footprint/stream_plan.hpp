@@ -18,9 +18,8 @@ StepReach reachOf(const std::vector<const FootprintStep*>& steps);
 std::size_t longestShiftOf(const std::vector<const FootprintStep*>& steps);
 
 // The tasks of a trip over a rows x columns x planes stack: bands of whole words of rows by
-// strips of columns. Zero sides are chosen: the fewest pixels computed twice for at least three
-// tasks a thread (one task on one thread), with a band's streamed columns in half the L2 cache
-// where bands of 64 rows or more allow it.
+// strips of columns. Zero sides are chosen: whole columns unless a band's streamed columns
+// would take several megabytes, and on more than one thread strips for a few tasks a thread.
 std::vector<StreamTask> planTasks(const StreamTrip& trip, std::size_t planes, std::size_t threads,
                                   std::size_t bandRows, std::size_t stripColumns);
 
