@@ -13,29 +13,18 @@ namespace {
 
 constexpr std::size_t wordBits = 64;
 
+// The most any step of the trip needs of something.
+template <class Need>
+std::size_t most(const StreamTrip& trip, Need need) {
+    std::size_t found = 0;
+    for (const FootprintStep* step : trip.steps) found = std::max(found, need(*step));
+    return found;
+}
 std::size_t maxRowLevels(const StreamTrip& trip) {
-    std::size_t levels = 0;
-    for (const FootprintStep* step : trip.steps) levels = std::max(levels, step->rowLevels);
-    return levels;
+    return most(trip, [](const FootprintStep& step) { return step.rowLevels; });
 }
-
 std::size_t maxWorkColumns(const StreamTrip& trip) {
-    std::size_t columns = 0;
-    for (const FootprintStep* step : trip.steps) columns = std::max(columns, step->workColumns);
-    return columns;
-}
-
-std::size_t maxStepColumns(const StreamTrip& trip) {
-    std::size_t columns = 0;
-    for (const FootprintStep* step : trip.steps)
-        columns = std::max(columns, step->terms.size() + step->workColumns);
-    return columns;
-}
-
-std::size_t maxReads(const StreamTrip& trip) {
-    std::size_t reads = 0;
-    for (const FootprintStep* step : trip.steps) reads = std::max(reads, step->reads.size());
-    return reads;
+    return most(trip, [](const FootprintStep& step) { return step.workColumns; });
 }
 
 // A step's part of the stream. Ring k holds its input's runs of 2^k neighbouring columns
@@ -75,8 +64,9 @@ public:
         for (std::size_t k = 1; k < powers_.size(); ++k) powers_[k] = arena.take(1);
         work_.resize(maxWorkColumns(trip));
         for (std::uint64_t*& column : work_) column = arena.take(1);
-        columns_.resize(maxStepColumns(trip));
-        reads_.resize(maxReads(trip));
+        columns_.resize(
+            most(trip, [](const FootprintStep& step) { return step.terms.size() + step.workColumns; }));
+        reads_.resize(most(trip, [](const FootprintStep& step) { return step.reads.size(); }));
         scratch_ = {work_.data(), powers_.data(), shape_.padAbove, columns_.data(), reads_.data()};
         last_ = arena.take(1);
     }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ struct Footprint {
 
     np::FootprintCells view() const { return {cells.data(), rows, columns}; }
 };
+
+// GoogleTest names a case's footprint by its name, not by its bytes.
+inline void PrintTo(const Footprint& f, std::ostream* os) { *os << f.name; }
 
 // The cells (i, j) of a rows x columns grid for which `set(i, j)` holds, i and j counted from
 // the grid's centre cell (rows / 2, columns / 2).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
+#include <ostream>
 #include <stdexcept>
 
 #include "passes/footprint/footprint_reference.hpp"
@@ -156,6 +157,7 @@ struct Layout {
     std::string name;
     np::FootprintOptions options;
 };
+void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
 
 // The ways a run is cut: chosen, one task, narrow bands and strips, a trip per step.
 std::vector<Layout> layouts() {
