@@ -6,6 +6,8 @@
 
 #include <hwy/highway.h>
 
+#include <type_traits>
+
 #include "footprint/footprint_kernels.hpp"
 
 HWY_BEFORE_NAMESPACE();
@@ -24,6 +26,8 @@ struct DilationOp {
     static constexpr std::uint64_t identity = 0;
     HWY_INLINE V operator()(V a, V b) const { return hn::Or(a, b); }
 };
+static_assert(std::is_empty_v<ErosionOp> && std::is_empty_v<DilationOp>,
+              "the kernels' policies carry no state");
 
 // A column read `rows` rows further down (up, when negative).
 HWY_INLINE ResolvedRead resolve(const std::uint64_t* column, std::ptrdiff_t rows) {
