@@ -15,8 +15,9 @@
 namespace nbrmapc::passes {
 namespace {
 
-// Steps reaching this far, summed over a trip on any side, still cost little beside the core a
-// band and a strip compute; a longer trip would grow every task's rings and halos past the cache.
+// Steps fused while their reaches, summed on any side, stay within this (not measured): a halo of
+// 256 rows and columns is small beside the whole columns of thousands of rows a task streams, and
+// every further step adds its rings to each task's memory.
 constexpr std::size_t defaultMaxFusedReach = 256;
 
 std::size_t threadsAvailable() {
