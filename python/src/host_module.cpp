@@ -5,6 +5,7 @@
 
 #include "direct_lookup.hpp"
 #include "dtype_classes.hpp"
+#include "footprint_steps.hpp"
 #include "fused_passes.hpp"
 #include "host/hv_plugin_abi.hpp"
 #include "host_errors.hpp"
@@ -21,6 +22,7 @@ PYBIND11_MODULE(_host, m) {
     nbrmapc_python::registerPlugin(m);
     nbrmapc_python::registerDirectLookup(m);
     nbrmapc_python::registerFusedPasses(m);
+    nbrmapc_python::registerFootprintSteps(m);
     nbrmapc_python::registerThreadLimit(m);
     nbrmapc_python::registerVectorTargets(m);
     m.attr("INTERFACE_VERSION") = hvPLUGIN_INTERFACE_VERSION;

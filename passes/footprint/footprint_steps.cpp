@@ -1,0 +1,98 @@
+// Footprint steps over a stack: the steps compiled, cut into trips, each trip's tasks in parallel.
+#include "nbrmapc_passes/footprint_steps.hpp"
+
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "footprint/stream_plan.hpp"
+
+namespace nbrmapc::passes {
+namespace {
+
+// Steps fused while their reaches, summed on any side, stay within this (not measured): a halo of
+// 256 rows and columns is small beside the whole columns of thousands of rows a task streams, and
+// every further step adds its rings to each task's memory.
+constexpr std::size_t defaultMaxFusedReach = 256;
+
+std::size_t threadsAvailable() {
+    const auto arena = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
+    return std::min(arena, tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
+}
+
+void copyAsLogical(const ByteStack& image, std::uint8_t* out) {
+    for (std::size_t k = 0; k < image.planes * image.columns; ++k) {
+        const std::uint8_t* from =
+            image.data + k / image.columns * image.planeStride + k % image.columns * image.columnStride;
+        std::uint8_t* to = out + k * image.rows;
+        for (std::size_t r = 0; r < image.rows; ++r) to[r] = from[r] != 0;
+    }
+}
+
+// The two packed states between trips, each the whole stack.
+class PackedStates {
+public:
+    PackedStates(const ByteStack& image) : wordsPerColumn_((image.rows + 63) / 64) {
+        const std::size_t words = wordsPerColumn_ * image.columns * image.planes;
+        words_.reset(new std::uint64_t[2 * words]);  // every word is written before it is read
+        a_ = {words_.get(), image.rows, image.columns, image.planes, wordsPerColumn_};
+        b_ = {words_.get() + words, image.rows, image.columns, image.planes, wordsPerColumn_};
+    }
+    const PackedStack& source() const { return a_; }
+    const PackedStack& target() const { return b_; }
+    void swap() { std::swap(a_, b_); }
+
+private:
+    std::size_t wordsPerColumn_;
+    std::unique_ptr<std::uint64_t[]> words_;
+    PackedStack a_{}, b_{};
+};
+
+}  // namespace
+
+void runFootprintSteps(const std::vector<Morphology>& steps, const FootprintCells& footprint,
+                       const ByteStack& image, std::uint8_t* out, const FootprintOptions& options) {
+    const FootprintStep erosion = compileFootprintStep(footprint, Morphology::erosion);
+    const FootprintStep dilation = compileFootprintStep(footprint, Morphology::dilation);
+    if (steps.empty()) {
+        copyAsLogical(image, out);
+        return;
+    }
+    if (image.rows == 0 || image.columns == 0 || image.planes == 0) return;
+    std::vector<const FootprintStep*> sequence;
+    for (const Morphology m : steps) sequence.push_back(m == Morphology::erosion ? &erosion : &dilation);
+    const auto trips =
+        planTrips(sequence, options.maxFusedReach ? options.maxFusedReach : defaultMaxFusedReach);
+    std::unique_ptr<PackedStates> states;
+    if (trips.size() > 1) states = std::make_unique<PackedStates>(image);
+
+    tbb::enumerable_thread_specific<ColumnArena> arenas;
+    for (std::size_t t = 0; t < trips.size(); ++t) {
+        StreamTrip trip;
+        trip.steps = trips[t];
+        trip.reach = reachOf(trip.steps);
+        trip.longestShift = longestShiftOf(trip.steps);
+        trip.outsideSet = options.outsideSet;
+        trip.bytesIn = t == 0 ? &image : nullptr;
+        trip.packedIn = t == 0 ? nullptr : &states->source();
+        trip.bytesOut = t + 1 == trips.size() ? out : nullptr;
+        trip.packedOut = t + 1 == trips.size() ? nullptr : &states->target();
+        const std::vector<StreamTask> tasks =
+            planTasks(trip, image.planes, threadsAvailable(), options.bandRows, options.stripColumns);
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tasks.size(), 1),
+                          [&](const tbb::blocked_range<std::size_t>& range) {
+                              ColumnArena& arena = arenas.local();
+                              for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                                  runStreamTask(tasks[k], trip, arena);
+                              }
+                          });
+        if (states) states->swap();
+    }
+}
+
+}  // namespace nbrmapc::passes
