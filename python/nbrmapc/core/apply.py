@@ -4,6 +4,7 @@ import numpy as np
 
 from .arguments import as_pixels, check_iterations, logical_tables, switch
 from .fused import fused_rounds
+from .lookup import lookup
 
 
 _PLURALS = {"pass": "passes"}
@@ -82,6 +83,9 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
     ValueError
         If `iterations` is negative, a name names no table, or the sequence
         is empty.
+    PluginLoadError
+        If the plug-in (see `plugin_path`) cannot be loaded, as for `lookup`: a pass of one table
+        is the plug-in's call, and repeated ones run in the multi-pass engine only once it is loaded.
     CycleError
         With ``iterations=None``, if the image cycles through states without
         ever becoming stable (a blinker under ``"life"``, for example). It is
@@ -131,6 +135,12 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
     pixels = pixels.T if transposed else pixels
     if iterations == 0:
         return np.array(pixels, dtype=bool, order="K")
+    if iterations == 1 and len(tables) == 1:
+        # One pass is the plug-in's by definition; the engine is for the runs it is checked against.
+        result = lookup(pixels, tables[0], border=border, planes=planes)
+        if progress is not None:
+            progress(1)
+        return result
     until_stable = iterations is None
     # A count beyond any run's length is no limit; the engine counts rounds in 64 bits.
     max_rounds = 0 if until_stable else min(iterations, 2**62)
