@@ -2,7 +2,7 @@
 
 import numpy as np
 
-from .arguments import as_pixels, check_iterations, logical_tables, switch
+from .arguments import as_pixels, check_iterations, logical_tables, planes_switch, switch
 from .fused import fused_rounds
 from .lookup import lookup
 
@@ -39,7 +39,7 @@ class CycleError(RuntimeError):
         self.period = period
 
 
-def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None):
+def apply(image, lut, iterations=1, *, border=False, planes=None, progress=None):
     """Apply logical tables repeatedly, feeding each result back in.
 
     Parameters
@@ -59,8 +59,10 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
         As for `lookup`: False (the default), outside the image counts as
         clear; True, as set. It holds for every pass of every round: the
         outside never changes, whatever the tables do to the image.
-    planes : bool, optional
-        As for `lookup`: True runs every 2-d plane of a stack as its own image.
+    planes : bool or None, optional
+        As for `lookup`: True runs every 2-d plane of a stack as its own image;
+        None (the default) is False, with a warning for an image shaped as a
+        colour picture.
     progress : callable, optional
         Called after every round with the number of rounds made so far, so
         its last call tells how many rounds were made.
@@ -78,8 +80,8 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
     ------
     TypeError
         If a table is not bool, `lut` is not a table, name or sequence, or
-        `iterations` is neither an int nor None, or `border` or `planes` is
-        not True, False, 0 or 1.
+        `iterations` is neither an int nor None, `border` is not True,
+        False, 0 or 1, or `planes` is not one of those or None.
     ValueError
         If `iterations` is negative, a name names no table, or the sequence
         is empty.
@@ -127,7 +129,7 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
            [0, 0, 0, 0],
            [0, 0, 0, 0]])
     """
-    border, planes = switch(border, "border"), switch(planes, "planes")
+    border, planes = switch(border, "border"), planes_switch(planes, image)
     tables = logical_tables(lut)
     if iterations is not None:
         check_iterations(iterations)
