@@ -40,7 +40,7 @@ install(CODE "
         set(bin_dir \"\${CMAKE_INSTALL_PREFIX}/\${bin_dir}\")
     endif()
     file(RELATIVE_PATH launcher_to_package \"\${bin_dir}\" \"\${CMAKE_INSTALL_PREFIX}/\${nbrmapc_python_dir}\")
-    set(Python3_EXECUTABLE \"${Python3_EXECUTABLE}\")
+    set(NBRMAPC_LAUNCHER_INTERPRETER \"${NBRMAPC_LAUNCHER_INTERPRETER}\")
     message(STATUS \"Installing: \$ENV{DESTDIR}\${bin_dir}/nbrmapc\")
     configure_file(\"${CMAKE_SOURCE_DIR}/python/nbrmapc-launcher.in\" \"\$ENV{DESTDIR}\${bin_dir}/nbrmapc\" @ONLY
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)"

@@ -13,31 +13,43 @@ host's loader and hands back the array the host created for the result:
 - `call` is the raw host call, and `ModuleError` the plug-in's errors.
 """
 
-from ._host import HostError, HostMemoryError, ModuleError, PluginLoadError
-from .core.apply import CycleError, apply
-from .core.lookup import call, lookup
-from .core.neighbourhoods import neighbourhoods
-from .core.plugin import plugin_path
-from .luts.counts import euler_number
-from .luts.make_lut import make_lut
-from .luts.named import sequence, table, tables
+import importlib
 
 __version__ = "0.1.0"
 
-__all__ = [
-    "CycleError",
-    "HostError",
-    "HostMemoryError",
-    "ModuleError",
-    "PluginLoadError",
-    "apply",
-    "call",
-    "euler_number",
-    "lookup",
-    "make_lut",
-    "neighbourhoods",
-    "plugin_path",
-    "sequence",
-    "table",
-    "tables",
-]
+# Where each public name lives. They are imported on first use, so that ``import nbrmapc``, which
+# ``python3 -m nbrmapc`` and the ``nbrmapc`` program run before any line of the command line's own,
+# imports no NumPy: the command line first makes a signal end it at once, since one that lands
+# inside an import leaves that import half done (a traceback, NumPy's import error, or worse).
+_HOMES = {
+    "CycleError": ".core.apply",
+    "HostError": "._host",
+    "HostMemoryError": "._host",
+    "ModuleError": "._host",
+    "PluginLoadError": "._host",
+    "apply": ".core.apply",
+    "call": ".core.lookup",
+    "euler_number": ".luts.counts",
+    "lookup": ".core.lookup",
+    "make_lut": ".luts.make_lut",
+    "neighbourhoods": ".core.neighbourhoods",
+    "plugin_path": ".core.plugin",
+    "sequence": ".luts.named",
+    "table": ".luts.named",
+    "tables": ".luts.named",
+}
+
+__all__ = sorted(_HOMES)
+
+
+def __getattr__(name):
+    home = _HOMES.get(name)
+    if home is None:
+        raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+    value = getattr(importlib.import_module(home, __name__), name)
+    globals()[name] = value  # found directly from now on
+    return value
+
+
+def __dir__():
+    return sorted({*globals(), *__all__})

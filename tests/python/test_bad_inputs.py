@@ -175,10 +175,16 @@ try:
 except ImportError:
     pass
 WRONG_MEANINGS = ["False", "no", "", float("nan"), 0.0, 1.0, 2, -1, None, [True], np.array([True])]
+# planes=None is planes left out (see test_frame's colour-picture warning); border has no such value.
+WRONG_SWITCHES = [
+    pytest.param(row, value, id=f"{row}-{value!r}")
+    for row in SWITCHES
+    for value in WRONG_MEANINGS
+    if not (value is None and row.endswith("planes"))
+]
 
 
-@pytest.mark.parametrize("value", WRONG_MEANINGS, ids=repr)
-@pytest.mark.parametrize("row", SWITCHES, ids=str)
+@pytest.mark.parametrize("row, value", WRONG_SWITCHES)
 def test_a_switch_that_is_not_true_or_false_is_a_type_error_naming_it(row, value):
     argument = row.split()[-1]
     with pytest.raises(TypeError, match=f"^{argument} must be True or False"):

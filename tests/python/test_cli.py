@@ -517,3 +517,52 @@ def test_the_pixel_limit_counts_every_page_of_a_stack(tmp_path, stack):
     assert f"has {total} pixels in {pages} pages, more than the limit of {total - 1}" in done.stderr
     done = run("apply", source, tmp_path / "out.tif", "--table", "erode", "--max-pixels", total)
     assert done.returncode == 0
+
+
+def _cut(fraction):
+    return lambda data: data[: int(len(data) * fraction)]
+
+
+def _ifd_entry_pointing_beyond_the_end(tag):
+    """The TIFF with the value of `tag` (one of its first page's, stored elsewhere) pointing past its end."""
+
+    def damage(data):
+        data = bytearray(data)
+        first = struct.unpack_from("<I", data, 4)[0]
+        for entry in range(struct.unpack_from("<H", data, first)[0]):
+            at = first + 2 + 12 * entry
+            if struct.unpack_from("<H", data, at)[0] == tag:
+                struct.pack_into("<I", data, at + 8, 0x7FFFFFF0)
+        return bytes(data)
+
+    return damage
+
+
+@pytest.mark.parametrize(
+    "damage",
+    [_cut(0.5), _cut(0.35), _cut(0.8), _cut(0.98), _cut(0.1), _ifd_entry_pointing_beyond_the_end(273)],
+    ids=["cut in half", "cut in page 1", "cut in page 3", "cut near the end", "cut in the header",
+         "strips beyond the end"],
+)
+def test_a_damaged_tiff_is_one_line_naming_the_file(tmp_path, stack, damage):
+    source, _ = stack
+    damaged = tmp_path / "damaged.tif"
+    damaged.write_bytes(damage(source.read_bytes()))
+    done = run("apply", damaged, tmp_path / "out.tif", "--table", "erode")
+    assert done.returncode == 1
+    assert done.stderr.count("\n") == 1, done.stderr
+    assert done.stderr.startswith(f"nbrmapc: error: cannot read image {str(damaged)!r}: "), done.stderr
+    assert not (tmp_path / "out.tif").exists()
+
+
+def test_a_tiff_damaged_where_its_pixels_are_not_is_read_with_one_line_of_warning(tmp_path):
+    image = np.zeros((12, 15), dtype=bool)
+    image[3:9, 4:11] = True
+    source = tmp_path / "in.tif"
+    Image.fromarray(image).save(source, dpi=(300, 300))
+    source.write_bytes(_ifd_entry_pointing_beyond_the_end(282)(source.read_bytes()))  # XResolution
+    output = tmp_path / "out.png"
+    done = run("apply", source, output, "--table", "erode")
+    assert done.returncode == 0, done.stderr
+    assert re.fullmatch(rf"nbrmapc: warning: {re.escape(repr(str(source)))} may be damaged: .+\n", done.stderr)
+    np.testing.assert_array_equal(read_bits(output), nbrmapc.lookup(image, "erode"))

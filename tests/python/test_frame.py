@@ -1,5 +1,7 @@
 """border= and planes= in lookup and apply: the outside as set, and stacks as separate planes."""
 
+import warnings
+
 import numpy as np
 import pytest
 from scipy import ndimage
@@ -127,3 +129,39 @@ def test_until_stable_with_a_frame_stops_where_the_oracle_is_stable(rng, border,
 def test_dilation_with_the_outside_set_grows_in_from_the_edge_until_the_image_is_full():
     result, rounds = nbrmapc.apply(np.zeros((7, 9), dtype=bool), "dilate", None, border=True)
     assert result.all() and rounds == 4
+
+
+PLANES_CALLS = {
+    "lookup": lambda image, **planes: nbrmapc.lookup(image, "erode", **planes),
+    "apply": lambda image, **planes: nbrmapc.apply(image, "erode", **planes),
+    "apply 3 rounds": lambda image, **planes: nbrmapc.apply(image, "erode", 3, **planes),
+    "apply until stable": lambda image, **planes: nbrmapc.apply(image, "erode", None, **planes)[0],
+}
+
+
+@pytest.mark.parametrize("channels", [3, 4])
+@pytest.mark.parametrize("call", PLANES_CALLS.values(), ids=PLANES_CALLS.keys())
+def test_an_image_shaped_as_a_colour_picture_without_planes_warns_what_to_do(rng, call, channels):
+    picture = rng.random((8, 9, channels)) < 0.7
+    with pytest.warns(UserWarning) as caught:
+        result = call(picture)
+    assert len(caught) == 1
+    text = str(caught[0].message)
+    assert "colour picture" in text and "planes=True" in text and "one channel" in text, text
+    assert caught[0].filename == __file__  # it points at the caller's line
+    np.testing.assert_array_equal(result, call(picture, planes=False))
+
+
+@pytest.mark.parametrize(
+    "shape, planes",
+    [((8, 9, 3), False), ((8, 9, 4), True), ((8, 9, 2), None), ((8, 9, 5), None), ((8, 3), None),
+     ((8, 4), None), ((2, 8, 9, 3), None), ((3,), None)],
+    ids=str,
+)
+@pytest.mark.parametrize("call", PLANES_CALLS.values(), ids=PLANES_CALLS.keys())
+def test_no_warning_once_planes_is_given_or_for_other_shapes(rng, call, shape, planes):
+    image = rng.random(shape) < 0.7
+    given = {} if planes is None else {"planes": planes}
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        call(image, **given)

@@ -27,7 +27,9 @@ def framed_passes(work, pad, tables, border, margin, digests=0, keep_view=False)
     frame's sides being the engine's outside; on the other sides the
     neighbours' margin is what the passes wear away.
     """
-    if not all(table.dtype == np.bool_ and table.size in (16, 512) for table in tables):
+    # One pass is the plug-in's by definition, as for a whole image; the engine runs repeated ones.
+    one_pass = len(tables) == 1 and not digests
+    if one_pass or not all(table.dtype == np.bool_ and table.size in (16, 512) for table in tables):
         return _framed_lookups(work, pad, tables, border, margin, digests, keep_view)
     (top, bottom), (left, right) = pad
     world = work[top : work.shape[0] - bottom, left : work.shape[1] - right]
@@ -47,7 +49,7 @@ def framed_passes(work, pad, tables, border, margin, digests=0, keep_view=False)
 
 
 def _framed_lookups(work, pad, tables, border, margin, digests=0, keep_view=False):
-    """`framed_passes` one plug-in call per table, for tables the engine does not take."""
+    """`framed_passes` one plug-in call per table: for one pass, and for tables the engine does not take."""
     inner = (slice(margin, work.shape[0] - margin), slice(margin, work.shape[1] - margin))
     found = [digest(work[inner])] if digests else None
     for done, table in enumerate(tables, 1):

@@ -6,6 +6,7 @@ run imports what it needs and ``nbrmapc tables`` none of them.
 
 import contextlib
 import sys
+import warnings
 
 import numpy as np
 
@@ -112,12 +113,18 @@ def _read_table(args):
 def _read_image(args):
     from PIL import UnidentifiedImageError
 
-    from .images import MixedPages, TooManyPixels, read_binary
+    from .images import DamagedImage, MixedPages, TooManyPixels, read_binary
 
     try:
         threshold = 0.5 if args.threshold is None else args.threshold
-        return read_binary(args.input, threshold, args.invert, args.max_pixels)
-    except MixedPages as error:
+        # Pillow's warnings (damage it read past, conversions) are one line each, as errors are.
+        with warnings.catch_warnings(record=True) as noted:
+            warnings.simplefilter("always")
+            pixels = read_binary(args.input, threshold, args.invert, args.max_pixels)
+        for text in dict.fromkeys(str(note.message) for note in noted):
+            print(f"{PROG}: warning: {text}", file=sys.stderr)
+        return pixels
+    except (DamagedImage, MixedPages) as error:
         raise CommandError(str(error)) from None
     except TooManyPixels as error:
         raise CommandError(f"{error}; pass --max-pixels {error.pixels} or more to read it") from None

@@ -3,9 +3,10 @@
 import contextlib
 import io
 import os
+import warnings
 
 import numpy as np
-from PIL import Image, ImageSequence
+from PIL import Image, UnidentifiedImageError
 
 # Full scale of the grey modes Pillow opens; 16-bit PNG and TIFF open as "I".
 _FULL_SCALE = {"L": 255, "I;16": 65535, "I;16B": 65535, "I;16L": 65535, "I": 65535, "F": 1.0}
@@ -122,6 +123,45 @@ class MixedPages(ValueError):
         )
 
 
+class DamagedImage(ValueError):
+    """A picture file that Pillow knows but cannot decode: cut short, or with damaged headers."""
+
+    def __init__(self, path, reason):
+        super().__init__(f"cannot read image {path!r}: it is damaged or cut short ({reason})")
+
+
+def _plain(text):
+    """A message of Pillow's on one line, without its doubled spaces and closing full stop."""
+    return " ".join(str(text).split()).rstrip(".")
+
+
+@contextlib.contextmanager
+def _decoding(path):
+    """Pillow's decoding of `path`: each of the many ways it fails on a damaged file (TypeError,
+    ValueError, struct.error, an OSError of its own...) as one `DamagedImage`, and the damage it
+    only warns of while it still decodes the file as one warning naming the file.
+
+    The file system's own errors (those with an errno) stay OSErrors, and a file Pillow does not
+    know stays `UnidentifiedImageError`.
+    """
+    with warnings.catch_warnings(record=True) as noted:
+        warnings.simplefilter("always")
+        try:
+            yield
+        except (UnidentifiedImageError, MemoryError):
+            raise
+        except OSError as error:
+            if error.errno is not None:
+                raise
+            raise DamagedImage(path, _plain(error)) from None
+        except Exception as error:
+            # Pillow's own words for the damage, where it gave any, say more than the exception.
+            reason = _plain(noted[0].message) if noted else f"{type(error).__name__}: {_plain(error)}"
+            raise DamagedImage(path, reason) from None
+    for text in dict.fromkeys(_plain(note.message) for note in noted):
+        warnings.warn(f"{path!r} may be damaged: {text}", UserWarning, stacklevel=3)
+
+
 def read_binary(path, threshold=0.5, invert=False, max_pixels=None):
     """Read an image file as a bool array, every page of it; see `binarise`.
 
@@ -131,25 +171,34 @@ def read_binary(path, threshold=0.5, invert=False, max_pixels=None):
     planes=True)`` reads a stack. A picture of more than `max_pixels` pixels
     in all its pages (default: Pillow's limit, ``PIL.Image.MAX_IMAGE_PIXELS``)
     raises TooManyPixels before it is decoded. Raises MixedPages if the pages
-    differ in size, OSError if the file cannot be read,
-    PIL.UnidentifiedImageError if it is not an image.
+    differ in size, DamagedImage if the file is cut short or damaged, OSError
+    if it cannot be read, PIL.UnidentifiedImageError if it is not an image;
+    damage that Pillow reads past is one UserWarning naming the file.
     """
     limit = Image.MAX_IMAGE_PIXELS if max_pixels is None else max_pixels
-    with _own_size_check(), Image.open(path) as image:
-        count = getattr(image, "n_frames", 1)
-        width, height = image.size
-        pixels = width * height * count
-        if limit is not None and pixels > limit:
-            raise TooManyPixels(path, pixels, limit, count)
-        if count == 1:
-            image.load()
-            return binarise(image, threshold, invert)
-        stack = np.empty((height, width, count), dtype=bool, order="F")
-        for k, page in enumerate(ImageSequence.Iterator(image)):
-            if page.size != (width, height):
-                raise MixedPages(path, (width, height), page.size)
-            stack[:, :, k] = binarise(page, threshold, invert)
-        return stack
+    with _own_size_check():
+        with _decoding(path):
+            image = Image.open(path)
+        with image:
+            with _decoding(path):
+                count = getattr(image, "n_frames", 1)
+            width, height = image.size
+            pixels = width * height * count
+            if limit is not None and pixels > limit:
+                raise TooManyPixels(path, pixels, limit, count)
+            if count == 1:
+                with _decoding(path):
+                    image.load()
+                return binarise(image, threshold, invert)
+            stack = np.empty((height, width, count), dtype=bool, order="F")
+            for k in range(count):
+                with _decoding(path):
+                    image.seek(k)
+                    image.load()
+                if image.size != (width, height):
+                    raise MixedPages(path, (width, height), image.size)
+                stack[:, :, k] = binarise(image, threshold, invert)
+            return stack
 
 
 def image_format(path):

@@ -5,6 +5,7 @@ import contextlib
 import os
 import sys
 
+from .cluster import on_cluster
 from .errors import CommandError
 
 __all__ = ["Progress", "scheduler"]
@@ -136,22 +137,5 @@ def scheduler(address, progress, stop):
         yield _local_compute(_worker_count(), progress, stop)
         return
     _check_reachable(address)
-    from distributed import Client, as_completed
-
-    try:
-        client = Client(address, timeout="10s")
-    except OSError as failure:
-        raise CommandError(f"cannot reach the dask scheduler at {address}: {failure}") from None
-    with client:
-
-        def compute(tasks):
-            futures = client.compute(list(tasks))
-            try:
-                for _ in as_completed(futures):
-                    stop.check()
-                    progress.chunk_done()
-                return client.gather(futures)
-            finally:
-                client.cancel(futures)
-
+    with on_cluster(address, progress, stop) as compute:
         yield compute

@@ -2,8 +2,9 @@
 
 import numpy as np
 
-from .arguments import as_pixels, check_iterations, logical_tables, switch
+from .arguments import as_pixels, check_iterations, logical_tables, planes_switch, switch
 from .fused import fused_rounds
+from .lookup import lookup
 
 
 _PLURALS = {"pass": "passes"}
@@ -38,7 +39,7 @@ class CycleError(RuntimeError):
         self.period = period
 
 
-def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None):
+def apply(image, lut, iterations=1, *, border=False, planes=None, progress=None):
     """Apply logical tables repeatedly, feeding each result back in.
 
     Parameters
@@ -58,8 +59,10 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
         As for `lookup`: False (the default), outside the image counts as
         clear; True, as set. It holds for every pass of every round: the
         outside never changes, whatever the tables do to the image.
-    planes : bool, optional
-        As for `lookup`: True runs every 2-d plane of a stack as its own image.
+    planes : bool or None, optional
+        As for `lookup`: True runs every 2-d plane of a stack as its own image;
+        None (the default) is False, with a warning for an image shaped as a
+        colour picture.
     progress : callable, optional
         Called after every round with the number of rounds made so far, so
         its last call tells how many rounds were made.
@@ -77,11 +80,14 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
     ------
     TypeError
         If a table is not bool, `lut` is not a table, name or sequence, or
-        `iterations` is neither an int nor None, or `border` or `planes` is
-        not True, False, 0 or 1.
+        `iterations` is neither an int nor None, `border` is not True,
+        False, 0 or 1, or `planes` is not one of those or None.
     ValueError
         If `iterations` is negative, a name names no table, or the sequence
         is empty.
+    PluginLoadError
+        If the plug-in (see `plugin_path`) cannot be loaded, as for `lookup`: a pass of one table
+        is the plug-in's call, and repeated ones run in the multi-pass engine only once it is loaded.
     CycleError
         With ``iterations=None``, if the image cycles through states without
         ever becoming stable (a blinker under ``"life"``, for example). It is
@@ -123,7 +129,7 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
            [0, 0, 0, 0],
            [0, 0, 0, 0]])
     """
-    border, planes = switch(border, "border"), switch(planes, "planes")
+    border, planes = switch(border, "border"), planes_switch(planes, image)
     tables = logical_tables(lut)
     if iterations is not None:
         check_iterations(iterations)
@@ -131,6 +137,12 @@ def apply(image, lut, iterations=1, *, border=False, planes=False, progress=None
     pixels = pixels.T if transposed else pixels
     if iterations == 0:
         return np.array(pixels, dtype=bool, order="K")
+    if iterations == 1 and len(tables) == 1:
+        # One pass is the plug-in's by definition; the engine is for the runs it is checked against.
+        result = lookup(pixels, tables[0], border=border, planes=planes)
+        if progress is not None:
+            progress(1)
+        return result
     until_stable = iterations is None
     # A count beyond any run's length is no limit; the engine counts rounds in 64 bits.
     max_rounds = 0 if until_stable else min(iterations, 2**62)

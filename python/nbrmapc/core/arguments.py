@@ -6,6 +6,7 @@ faces and the command line refuse the same values with the same words.
 
 import contextlib
 import numbers
+import warnings
 
 import numpy as np
 
@@ -40,6 +41,30 @@ def switch(value, name):
     if isinstance(value, numbers.Integral) and value in (0, 1):
         return bool(value)
     raise TypeError(f"{name} must be True or False (or 0 or 1), not {value!r}")
+
+
+def planes_switch(planes, image):
+    """`planes` as a bool, None (not given) being False; with None, a UserWarning for a 3-d image
+    whose last axis has 3 or 4 elements.
+
+    That is the shape of a colour picture (RGB, or RGB with alpha), whose channels the module's
+    rule would read as further columns of one image, mixing them; a stack of masks says so with
+    ``planes=True`` or ``planes=False``.
+    """
+    if planes is not None:
+        return switch(planes, "planes")
+    shape = np.shape(image)
+    if len(shape) == 3 and shape[-1] in (3, 4):
+        warnings.warn(
+            f"image has shape {shape}, as a colour picture has, and a 3-d image is read as one image "
+            "whose columns run on through its last axis, so its channels would be mixed: convert it "
+            "to one channel (a grey level, or one channel such as image[:, :, 0]), or pass planes=True "
+            "to look up each image[:, :, k] on its own (planes=False reads it as one image, without "
+            "this warning)",
+            UserWarning,
+            stacklevel=3,
+        )
+    return False
 
 
 def check_iterations(iterations):

@@ -6,6 +6,7 @@ import numpy as np
 
 from .. import _host
 from .neighbourhoods import TRANSPOSED_INDEX
+from .plugin import plugin
 
 
 def _stack(pixels, planes):
@@ -39,6 +40,9 @@ def fused_rounds(
     """
     if watch is not None and pixels.ndim != 2:
         raise ValueError("a watch rectangle needs a 2-d array")
+    # The plug-in defines a pass and the engine only repeats it faster: a plug-in that cannot be
+    # loaded is refused here as a lookup refuses it, not run around.
+    plugin()
     transposed = (
         pixels.ndim == 2 and pixels.shape[0] > 1 and pixels.strides[0] != 1 and pixels.strides[1] == 1
     )

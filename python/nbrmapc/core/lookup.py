@@ -5,7 +5,7 @@ import numbers
 import numpy as np
 
 from .. import _host
-from .arguments import as_pixels, as_table, host_dtype, noting_table_length, switch
+from .arguments import as_pixels, as_table, host_dtype, noting_table_length, planes_switch, switch
 from .frame import Frame, needs_frame
 from .neighbourhoods import TRANSPOSED_INDEX
 from .plugin import plugin
@@ -30,7 +30,7 @@ def lookup_prepared(image, table):
     return lookup_pixels(pixels, table, transposed)
 
 
-def lookup(image, lut, *, border=False, planes=False):
+def lookup(image, lut, *, border=False, planes=None):
     """Apply a neighbourhood lookup table to a binary image.
 
     For every pixel the pixel and its neighbours form an index, and the
@@ -66,12 +66,15 @@ def lookup(image, lut, *, border=False, planes=False):
         border_value=1)`` and ``skimage.morphology.binary_erosion``; dilation
         then grows in from the edge. Either way only the edge pixels' results
         change. True costs a copy of the image into a framed one.
-    planes : bool, optional
-        False (the default): the module's rule above. True: every 2-d plane
+    planes : bool or None, optional
+        False: the module's rule above. True: every 2-d plane
         ``image[:, :, k, ...]`` is an image of its own with its own edge, as
         if each were looked up alone; all planes still go to the plug-in in
         one call, side by side with a column of the outside's value between
-        them. No effect on an image of two axes or fewer.
+        them. No effect on an image of two axes or fewer. None (the default)
+        is False, with a `UserWarning` for a 3-d image whose last axis has 3
+        or 4 elements, the shape of a colour picture, whose channels would be
+        mixed: convert it to one channel, or say which reading is meant.
 
     Returns
     -------
@@ -85,7 +88,8 @@ def lookup(image, lut, *, border=False, planes=False):
     TypeError
         If `lut` has a dtype with no host class (float16, complex, object,
         strings...) or is neither array-like nor a name, `image` is not
-        numeric, or `border` or `planes` is not True, False, 0 or 1.
+        numeric, `border` is not True, False, 0 or 1, or `planes` is not
+        one of those or None.
     ValueError
         If `lut` is a name that no table has, or that of a sequence (which
         `apply` runs).
@@ -142,7 +146,7 @@ def lookup(image, lut, *, border=False, planes=False):
     >>> int(nbrmapc.lookup(masks, "dilate", planes=True)[:, :, 1].sum())
     0
     """
-    border, planes = switch(border, "border"), switch(planes, "planes")
+    border, planes = switch(border, "border"), planes_switch(planes, image)
     # Arrays that need no conversion go to the plug-in in one call; None means they do.
     if not border and not planes:
         with noting_table_length():
