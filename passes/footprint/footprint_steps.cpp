@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/packed_states.hpp"
 #include "footprint/stream_plan.hpp"
 
 namespace nbrmapc::passes {
@@ -34,25 +35,6 @@ void copyAsLogical(const ByteStack& image, std::uint8_t* out) {
     }
 }
 
-// The two packed states between trips, each the whole stack.
-class PackedStates {
-public:
-    PackedStates(const ByteStack& image) : wordsPerColumn_((image.rows + 63) / 64) {
-        const std::size_t words = wordsPerColumn_ * image.columns * image.planes;
-        words_.reset(new std::uint64_t[2 * words]);  // every word is written before it is read
-        a_ = {words_.get(), image.rows, image.columns, image.planes, wordsPerColumn_};
-        b_ = {words_.get() + words, image.rows, image.columns, image.planes, wordsPerColumn_};
-    }
-    const PackedStack& source() const { return a_; }
-    const PackedStack& target() const { return b_; }
-    void swap() { std::swap(a_, b_); }
-
-private:
-    std::size_t wordsPerColumn_;
-    std::unique_ptr<std::uint64_t[]> words_;
-    PackedStack a_{}, b_{};
-};
-
 }  // namespace
 
 void runFootprintSteps(const std::vector<Morphology>& steps, const FootprintCells& footprint,
@@ -69,7 +51,7 @@ void runFootprintSteps(const std::vector<Morphology>& steps, const FootprintCell
     const auto trips =
         planTrips(sequence, options.maxFusedReach ? options.maxFusedReach : defaultMaxFusedReach);
     std::unique_ptr<PackedStates> states;
-    if (trips.size() > 1) states = std::make_unique<PackedStates>(image);
+    if (trips.size() > 1) states = std::make_unique<PackedStates>(image, nullptr);
 
     tbb::enumerable_thread_specific<ColumnArena> arenas;
     for (std::size_t t = 0; t < trips.size(); ++t) {
