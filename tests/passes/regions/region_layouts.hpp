@@ -2,7 +2,9 @@
 // with guard columns that must stay untouched.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
