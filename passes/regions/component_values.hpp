@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "regions/run_forest.hpp"
 
@@ -17,9 +16,8 @@ namespace nbrmapc::passes::regions {
 // commutative. Each strip gathers into its own strip roots, which no other strip touches; the few
 // strip roots the border joins linked elsewhere then fold into their roots.
 template <class Value, class ValueOf, class Combine>
-std::unique_ptr<Value[]> componentValues(const RunForest& forest, const ValueOf& valueOf,
-                                         const Combine& combine) {
-    std::unique_ptr<Value[]> values(new Value[forest.runCount()]);
+ScratchArray<Value> componentValues(const RunForest& forest, const ValueOf& valueOf, const Combine& combine) {
+    ScratchArray<Value> values(forest.runCount());
     Value* const v = values.get();
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, forest.stripCount(), 1),
@@ -43,7 +41,7 @@ std::unique_ptr<Value[]> componentValues(const RunForest& forest, const ValueOf&
 }
 
 // How many pixels each component has.
-inline std::unique_ptr<std::uint64_t[]> pixelCounts(const RunForest& forest) {
+inline ScratchArray<std::uint64_t> pixelCounts(const RunForest& forest) {
     return componentValues<std::uint64_t>(
         forest,
         [&](std::uint32_t i, std::size_t) { return std::uint64_t{forest.runEnd(i) - forest.runBegin(i)}; },
@@ -51,7 +49,7 @@ inline std::unique_ptr<std::uint64_t[]> pixelCounts(const RunForest& forest) {
 }
 
 // Whether each component has a pixel on the image's edge.
-inline std::unique_ptr<std::uint8_t[]> touchesEdge(const RunForest& forest) {
+inline ScratchArray<std::uint8_t> touchesEdge(const RunForest& forest) {
     const std::size_t last = forest.rows() - 1;
     return componentValues<std::uint8_t>(
         forest,

@@ -61,10 +61,7 @@ void invertRows(PackedRows& bits, std::size_t r0, std::size_t r1) {
 }  // namespace
 
 PackedRows::PackedRows(std::size_t rows, std::size_t columns)
-    : rows_(rows),
-      columns_(columns),
-      wordsPerRow_(wordsFor(columns)),
-      words_(new std::uint64_t[rows * wordsPerRow_]) {}
+    : rows_(rows), columns_(columns), wordsPerRow_(wordsFor(columns)), words_(rows * wordsPerRow_) {}
 
 std::uint64_t PackedRows::lastWordMask() const {
     const std::size_t tail = columns_ % 64;

@@ -3,9 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "nbrmapc_passes/connected_regions.hpp"
+#include "regions/scratch_memory.hpp"
 
 namespace nbrmapc::passes::regions {
 
@@ -25,7 +25,7 @@ public:
 
 private:
     std::size_t rows_, columns_, wordsPerRow_;
-    std::unique_ptr<std::uint64_t[]> words_;  // every word written before it is read
+    ScratchArray<std::uint64_t> words_;  // every word written before it is read
 };
 
 // The image's set pixels, or with `clearPixels` its clear ones, as packed rows. Rows one byte

@@ -92,7 +92,7 @@ std::size_t labelRegions(const ByteImage& image, Connectivity connectivity, cons
                          const RegionOptions& options, RegionTable* table) {
     const regions::PackedRows bits = regions::packRows(image, false);
     const RunForest forest(bits, connectivity, options.stripRows);
-    std::unique_ptr<std::int32_t[]> labels(new std::int32_t[forest.runCount()]);
+    regions::ScratchArray<std::int32_t> labels(forest.runCount());
     const std::size_t count = numberRoots(forest, labels.get());
     if (table) fillTable(forest, labels.get(), count, *table);
     paintLabels(forest, labels.get(), out);

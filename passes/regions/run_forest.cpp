@@ -1,6 +1,8 @@
 // Runs found by bit scans, linked strip by strip in parallel, the strips then joined in order.
 #include "regions/run_forest.hpp"
 
+#include "regions/strip_borders.hpp"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
@@ -40,30 +42,14 @@ void writeRuns(const std::uint64_t* row, std::size_t words, std::size_t columns,
     if (k % 2 == 1) edges[k] = static_cast<std::uint32_t>(columns);
 }
 
-// Runs of neighbouring rows touch where they overlap, or with eight where they are at most one
-// column apart (meeting at a corner).
-bool touch(std::uint64_t beginA, std::uint64_t endA, std::uint64_t beginB, std::uint64_t endB,
-           std::uint64_t reach) {
-    return beginA < endB + reach && beginB < endA + reach;
+// The root of x's tree inside a strip, halving the path on the way.
+std::uint32_t findRoot(std::uint32_t* parent, std::uint32_t x) {
+    while (parent[x] != x) {
+        parent[x] = parent[parent[x]];
+        x = parent[x];
+    }
+    return x;
 }
-
-// Links the larger of two roots under the smaller; the find halves the path as it goes.
-struct LocalLinks {
-    std::uint32_t* parent;
-    std::uint32_t find(std::uint32_t x) const {
-        while (parent[x] != x) {
-            parent[x] = parent[parent[x]];
-            x = parent[x];
-        }
-        return x;
-    }
-    void operator()(std::uint32_t a, std::uint32_t b) const {
-        a = find(a);
-        b = find(b);
-        if (a < b) parent[b] = a;
-        if (b < a) parent[a] = b;
-    }
-};
 
 }  // namespace
 
@@ -88,8 +74,8 @@ RunForest::RunForest(const PackedRows& bits, Connectivity connectivity, std::siz
         throw std::length_error("connected regions: more columns than a 32-bit index counts");
     }
     countRuns(bits);
-    edges_.reset(new std::uint32_t[2 * std::size_t{runCount()}]);
-    parent_.reset(new std::uint32_t[runCount()]);
+    edges_ = ScratchArray<std::uint32_t>(2 * std::size_t{runCount()});
+    parent_ = ScratchArray<std::uint32_t>(runCount());
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, stripCount(), 1),
                       [&](const tbb::blocked_range<std::size_t>& range) {
                           for (std::size_t s = range.begin(); s < range.end(); ++s) buildStrip(bits, s);
@@ -116,68 +102,55 @@ void RunForest::countRuns(const PackedRows& bits) {
     }
 }
 
-// Links each row's runs to the touching runs of the row above (with eight, runs that meet
-// only at a corner touch too), then points every run of the strip at its strip root.
+// Each run of a strip's row joins the tree of the first run above it that it touches, then
+// links every other tree it touches there, the larger root under the smaller. Then every run of
+// the strip is pointed at its strip root.
 void RunForest::buildStrip(const PackedRows& bits, std::size_t strip) {
-    const LocalLinks link{parent_.get()};
-    const std::uint32_t reach = eight_ ? 1 : 0;
     const std::size_t r0 = stripStarts_[strip], r1 = stripStarts_[strip + 1];
     for (std::size_t r = r0; r < r1; ++r) {
         writeRuns(bits.row(r), bits.wordsPerRow(), columns_, edges_.get() + 2 * std::size_t{rowStarts_[r]});
-        for (std::uint32_t i = rowStarts_[r]; i < rowStarts_[r + 1]; ++i) parent_[i] = i;
-        if (r == r0) continue;
-        std::uint32_t above = rowStarts_[r - 1], here = rowStarts_[r];
-        while (above < rowStarts_[r] && here < rowStarts_[r + 1]) {
-            if (touch(runBegin(above), runEnd(above), runBegin(here), runEnd(here), reach)) link(above, here);
-            // The run that ends first can touch nothing further on in the other row.
-            if (runEnd(above) <= runEnd(here)) {
-                ++above;
-            } else {
-                ++here;
-            }
+        if (r == r0) {
+            for (std::uint32_t i = rowStarts_[r]; i < rowStarts_[r + 1]; ++i) parent_[i] = i;
+        } else {
+            linkToRowAbove(r);
         }
     }
     if (r0 == r1) return;
     for (std::uint32_t i = rowStarts_[r0]; i < rowStarts_[r1]; ++i) parent_[i] = parent_[parent_[i]];
 }
 
-std::uint32_t RunForest::findAmongRoots(std::uint32_t stripRoot) {
-    std::uint32_t x = stripRoot;
-    while (parent_[x] != x) {
-        parent_[x] = parent_[parent_[x]];
-        x = parent_[x];
-    }
-    return x;
-}
-
-// Joins each strip's first row to the row above it, one border after another. Only strip roots
-// change parent here, so every run keeps pointing at its strip root.
-void RunForest::joinStrips() {
-    const std::uint32_t reach = eight_ ? 1 : 0;
-    joinedBits_.assign(std::size_t{runCount()} / 64 + 1, 0);
-    for (std::size_t s = 1; s < stripCount(); ++s) {
-        const std::size_t r = stripStarts_[s];
-        std::uint32_t above = rowStarts_[r - 1], here = rowStarts_[r];
-        while (above < rowStarts_[r] && here < rowStarts_[r + 1]) {
-            if (touch(runBegin(above), runEnd(above), runBegin(here), runEnd(here), reach)) {
-                const std::uint32_t a = findAmongRoots(parent_[above]), b = findAmongRoots(parent_[here]);
-                if (a != b) {
-                    parent_[std::max(a, b)] = std::min(a, b);
-                    joined_.push_back(std::max(a, b));
-                    joinedBits_[std::max(a, b) / 64] |= std::uint64_t{1} << (std::max(a, b) % 64);
-                }
-            }
-            if (runEnd(above) <= runEnd(here)) {
-                ++above;
-            } else {
-                ++here;
+// With eight, runs of neighbouring rows also touch where they meet only at a corner.
+void RunForest::linkToRowAbove(std::size_t r) {
+    std::uint32_t* const parent = parent_.get();
+    const std::uint64_t reach = eight_ ? 1 : 0;
+    const std::uint32_t aboveEnd = rowStarts_[r];
+    std::uint32_t above = rowStarts_[r - 1];
+    for (std::uint32_t here = rowStarts_[r]; here < rowStarts_[r + 1]; ++here) {
+        const std::uint64_t begin = runBegin(here), end = runEnd(here) + reach;
+        // A run above that ends before this one begins touches no run from here on.
+        while (above < aboveEnd && runEnd(above) + reach <= begin) ++above;
+        std::uint32_t root = here;
+        for (std::uint32_t k = above; k < aboveEnd && runBegin(k) < end; ++k) {
+            const std::uint32_t other = findRoot(parent, k);  // always below `here`
+            if (root == here) {
+                root = other;
+            } else if (other != root) {
+                parent[std::max(root, other)] = std::min(root, other);
+                root = std::min(root, other);
             }
         }
+        parent[here] = root;
     }
-    // Each joined root's parent is smaller than itself, so in ascending order each one's parent
-    // already points at its root.
-    std::sort(joined_.begin(), joined_.end());
-    for (const std::uint32_t x : joined_) parent_[x] = parent_[parent_[x]];
+}
+
+// Only strip roots change parent here, so every run keeps pointing at its strip root.
+void RunForest::joinStrips() {
+    joinedBits_.assign(std::size_t{runCount()} / 64 + 1, 0);
+    for (const BorderLink& link : joinStripBorders(*this)) {
+        parent_[link.stripRoot] = link.root;
+        joined_.push_back(link.stripRoot);
+        joinedBits_[link.stripRoot / 64] |= std::uint64_t{1} << (link.stripRoot % 64);
+    }
 }
 
 }  // namespace nbrmapc::passes::regions

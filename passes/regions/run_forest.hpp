@@ -8,6 +8,7 @@
 
 #include "nbrmapc_passes/connected_regions.hpp"
 #include "regions/packed_rows.hpp"
+#include "regions/scratch_memory.hpp"
 
 namespace nbrmapc::passes::regions {
 
@@ -25,6 +26,7 @@ public:
 
     std::size_t rows() const { return rows_; }
     std::size_t columns() const { return columns_; }
+    bool eight() const { return eight_; }
     std::size_t runCount() const { return rowStarts_.back(); }
     // Runs [rowStart(r), rowStart(r + 1)) are row r's, left to right.
     std::uint32_t rowStart(std::size_t r) const { return rowStarts_[r]; }
@@ -46,16 +48,16 @@ public:
 private:
     void countRuns(const PackedRows& bits);
     void buildStrip(const PackedRows& bits, std::size_t strip);
+    void linkToRowAbove(std::size_t r);
     void joinStrips();
-    std::uint32_t findAmongRoots(std::uint32_t stripRoot);
     bool wasJoined(std::uint32_t i) const { return joinedBits_[i / 64] >> (i % 64) & 1; }
 
     std::size_t rows_, columns_;
     bool eight_;
     std::vector<std::size_t> stripStarts_;
     std::vector<std::uint32_t> rowStarts_;
-    std::unique_ptr<std::uint32_t[]> edges_;   // run i's begin at 2 i, its end at 2 i + 1
-    std::unique_ptr<std::uint32_t[]> parent_;  // never above its own index
+    ScratchArray<std::uint32_t> edges_;   // run i's begin at 2 i, its end at 2 i + 1
+    ScratchArray<std::uint32_t> parent_;  // never above its own index
     std::vector<std::uint32_t> joined_;
     std::vector<std::uint64_t> joinedBits_;  // bit i: run i is in joined_
 };
