@@ -48,15 +48,4 @@ inline ScratchArray<std::uint64_t> pixelCounts(const RunForest& forest) {
         [](std::uint64_t a, std::uint64_t b) { return a + b; });
 }
 
-// Whether each component has a pixel on the image's edge.
-inline ScratchArray<std::uint8_t> touchesEdge(const RunForest& forest) {
-    const std::size_t last = forest.rows() - 1;
-    return componentValues<std::uint8_t>(
-        forest,
-        [&](std::uint32_t i, std::size_t r) -> std::uint8_t {
-            return r == 0 || r == last || forest.runBegin(i) == 0 || forest.runEnd(i) == forest.columns();
-        },
-        [](std::uint8_t a, std::uint8_t b) -> std::uint8_t { return a | b; });
-}
-
 }  // namespace nbrmapc::passes::regions

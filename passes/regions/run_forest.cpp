@@ -103,7 +103,8 @@ void RunForest::countRuns(const PackedRows& bits) {
 }
 
 // Each run of a strip's row joins the tree of the first run above it that it touches, then
-// links every other tree it touches there, the larger root under the smaller. Then every run of
+// links every other tree it touches there, the larger root under the smaller. Every pointer goes
+// to a smaller run, so one pass in run order then points each run at its strip root. Then every run of
 // the strip is pointed at its strip root.
 void RunForest::buildStrip(const PackedRows& bits, std::size_t strip) {
     const std::size_t r0 = stripStarts_[strip], r1 = stripStarts_[strip + 1];
@@ -129,15 +130,17 @@ void RunForest::linkToRowAbove(std::size_t r) {
         const std::uint64_t begin = runBegin(here), end = runEnd(here) + reach;
         // A run above that ends before this one begins touches no run from here on.
         while (above < aboveEnd && runEnd(above) + reach <= begin) ++above;
+        // The first run touched gives a pointer into its tree, as good as its root for a run that
+        // touches nothing else; only a second tree needs the roots of both.
         std::uint32_t root = here;
         for (std::uint32_t k = above; k < aboveEnd && runBegin(k) < end; ++k) {
-            const std::uint32_t other = findRoot(parent, k);  // always below `here`
             if (root == here) {
-                root = other;
-            } else if (other != root) {
-                parent[std::max(root, other)] = std::min(root, other);
-                root = std::min(root, other);
+                root = parent[k];
+                continue;
             }
+            const std::uint32_t a = findRoot(parent, root), b = findRoot(parent, k);  // both below `here`
+            parent[std::max(a, b)] = std::min(a, b);
+            root = std::min(a, b);
         }
         parent[here] = root;
     }
