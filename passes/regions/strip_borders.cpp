@@ -13,39 +13,37 @@ namespace nbrmapc::passes::regions {
 namespace {
 
 // One strip's border rows: their strip roots, ascending and each once, and for each run of
-// the first and of the last row the index of its strip root among them.
+// the first and of the last row the index of its strip root among them. A first-row run's strip
+// root is a first-row run too, so the first row's runs come first, whole, and only the last
+// row's deeper roots need sorting.
 struct StripBorder {
     std::vector<std::uint32_t> roots;
     std::vector<std::uint32_t> firstRow, lastRow;
 };
 
-std::vector<std::uint32_t> rowRoots(const RunForest& forest, std::size_t r) {
-    std::vector<std::uint32_t> roots;
-    for (std::uint32_t i = forest.rowStart(r); i < forest.rowStart(r + 1); ++i)
-        roots.push_back(forest.stripRoot(i));
-    return roots;
-}
-
-std::vector<std::uint32_t> indicesIn(const std::vector<std::uint32_t>& sorted,
-                                     const std::vector<std::uint32_t>& of) {
-    std::vector<std::uint32_t> indices(of.size());
-    for (std::size_t k = 0; k < of.size(); ++k) {
-        indices[k] = static_cast<std::uint32_t>(std::lower_bound(sorted.begin(), sorted.end(), of[k]) -
-                                                sorted.begin());
-    }
-    return indices;
-}
-
 StripBorder borderOf(const RunForest& forest, std::size_t strip) {
     const std::size_t first = forest.stripStarts()[strip], last = forest.stripStarts()[strip + 1] - 1;
+    const std::uint32_t firstBegin = forest.rowStart(first), firstEnd = forest.rowStart(first + 1);
     StripBorder border;
-    const std::vector<std::uint32_t> firstRoots = rowRoots(forest, first), lastRoots = rowRoots(forest, last);
-    border.roots = firstRoots;
-    border.roots.insert(border.roots.end(), lastRoots.begin(), lastRoots.end());
-    std::sort(border.roots.begin(), border.roots.end());
-    border.roots.erase(std::unique(border.roots.begin(), border.roots.end()), border.roots.end());
-    border.firstRow = indicesIn(border.roots, firstRoots);
-    border.lastRow = indicesIn(border.roots, lastRoots);
+    for (std::uint32_t i = firstBegin; i < firstEnd; ++i) {
+        border.roots.push_back(i);
+        border.firstRow.push_back(forest.stripRoot(i) - firstBegin);
+    }
+    std::vector<std::uint32_t> deeper;
+    for (std::uint32_t i = forest.rowStart(last); i < forest.rowStart(last + 1); ++i) {
+        if (forest.stripRoot(i) >= firstEnd) deeper.push_back(forest.stripRoot(i));
+    }
+    std::sort(deeper.begin(), deeper.end());
+    deeper.erase(std::unique(deeper.begin(), deeper.end()), deeper.end());
+    for (std::uint32_t i = forest.rowStart(last); i < forest.rowStart(last + 1); ++i) {
+        const std::uint32_t root = forest.stripRoot(i);
+        border.lastRow.push_back(
+            root < firstEnd ? root - firstBegin
+                            : firstEnd - firstBegin +
+                                  static_cast<std::uint32_t>(
+                                      std::lower_bound(deeper.begin(), deeper.end(), root) - deeper.begin()));
+    }
+    border.roots.insert(border.roots.end(), deeper.begin(), deeper.end());
     return border;
 }
 
