@@ -69,6 +69,8 @@ void fillTable(const RunForest& forest, const std::int32_t* labels, std::size_t 
                       });
 }
 
+// Where the output already holds zeros, only the runs are written: memory fresh from the system
+// that no run reaches is never touched.
 void paintLabels(const RunForest& forest, const std::int32_t* labels, const LabelOutput& out) {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, forest.rows(), 8),
                       [&](const tbb::blocked_range<std::size_t>& rows) {
@@ -76,12 +78,12 @@ void paintLabels(const RunForest& forest, const std::int32_t* labels, const Labe
                               std::int32_t* row = out.data + static_cast<std::ptrdiff_t>(r) * out.rowStride;
                               std::size_t column = 0;
                               for (std::uint32_t i = forest.rowStart(r); i < forest.rowStart(r + 1); ++i) {
-                                  std::fill(row + column, row + forest.runBegin(i), 0);
+                                  if (!out.zeroed) std::fill(row + column, row + forest.runBegin(i), 0);
                                   std::fill(row + forest.runBegin(i), row + forest.runEnd(i),
                                             labels[forest.root(i)]);
                                   column = forest.runEnd(i);
                               }
-                              std::fill(row + column, row + forest.columns(), 0);
+                              if (!out.zeroed) std::fill(row + column, row + forest.columns(), 0);
                           }
                       });
 }

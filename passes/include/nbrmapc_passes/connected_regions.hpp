@@ -28,6 +28,7 @@ struct ByteImage {
 struct LabelOutput {
     std::int32_t* data;
     std::ptrdiff_t rowStride;
+    bool zeroed = false;  // it holds zeros already: labelRegions writes only the labelled pixels
 };
 struct ByteOutput {
     std::uint8_t* data;  // written 0 or 1

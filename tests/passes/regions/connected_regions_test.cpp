@@ -51,6 +51,18 @@ TEST_P(Regions, LabelsNumberComponentsByTheirFirstPixels) {
     }
 }
 
+TEST_P(Regions, LabelsIntoZerosWriteOnlyTheComponents) {
+    const RegionImage& image = GetParam();
+    for (const np::Connectivity connectivity : kConnectivities) {
+        SCOPED_TRACE(static_cast<int>(connectivity));
+        GuardedOutput<std::int32_t> out(image.rows, image.columns, 0);
+        np::labelRegions(LaidOutImage(image, Layout::cOrder).view(), connectivity,
+                         {out.data(), out.rowStride(), true}, np::RegionOptions{3});
+        EXPECT_EQ(out.image(), setComponents(image, connectivity == np::Connectivity::eight).labels);
+        EXPECT_TRUE(out.guardsIntact());
+    }
+}
+
 TEST_P(Regions, TableHoldsFirstPixelsAndSizes) {
     const RegionImage& image = GetParam();
     for (const np::Connectivity connectivity : kConnectivities) {

@@ -62,13 +62,17 @@ private:
     np::ByteImage view_{};
 };
 
-// An output of rows x columns with two guard columns after each row.
+// An output of rows x columns with two guard columns after each row; its pixels start as `fill`.
 template <class Pixel>
 class GuardedOutput {
 public:
     static constexpr Pixel kGuard = 77;
-    GuardedOutput(std::size_t rows, std::size_t columns)
-        : rows_(rows), columns_(columns), memory_(rows * (columns + 2) + 1, kGuard) {}
+    GuardedOutput(std::size_t rows, std::size_t columns, Pixel fill = kGuard)
+        : rows_(rows), columns_(columns), memory_(rows * (columns + 2) + 1, kGuard) {
+        for (std::size_t r = 0; r < rows; ++r) {
+            std::fill_n(memory_.begin() + static_cast<std::ptrdiff_t>(r * (columns + 2)), columns, fill);
+        }
+    }
     Pixel* data() { return memory_.data(); }
     std::ptrdiff_t rowStride() const { return static_cast<std::ptrdiff_t>(columns_ + 2); }
     std::vector<Pixel> image() const {
