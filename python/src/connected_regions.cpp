@@ -68,8 +68,9 @@ py::object labelRegions(const py::handle& image, int connectivity, std::size_t s
     const ImageArgument input(image, "image");
     const np::Connectivity links = connectivityOf(connectivity);
     py::array labels = createOutput(input.rows(), input.columns(), true);
-    const np::LabelOutput out{mutableData<std::int32_t>(labels),
-                              static_cast<std::ptrdiff_t>(input.columns())};
+    // The host's create operations give zeros.
+    const np::LabelOutput out{mutableData<std::int32_t>(labels), static_cast<std::ptrdiff_t>(input.columns()),
+                              true};
     np::RegionTable table;
     std::size_t count = 0;
     {
