@@ -4,7 +4,7 @@
 # then cv2.erode and the per-call cost from Python, which add their figures to the program's JSON,
 # the shares of floor A beside the committed run's, the picture of that JSON, the Python package
 # against scipy.ndimage, the operations built from tables against scikit-image, OpenCV and scipy,
-# the store path against a copy of the store, and the multi-pass engine.
+# the store path against a copy of the store, the multi-pass engine, and connected regions.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
@@ -39,3 +39,6 @@ PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_store_
 "$build_dir/bin/nbrmapc_passes_bench" 8192 | tee "$results_dir/passes-targets.txt"
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_passes.py" \
     --json "$results_dir/passes-bench.json" | tee "$results_dir/passes-bench.txt"
+# Connected regions against OpenCV on one thread and against one lookup pass on all threads.
+PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_regions.py" \
+    --json "$results_dir/regions-bench.json" | tee "$results_dir/regions-bench.txt"
