@@ -88,17 +88,27 @@ void paintLabels(const RunForest& forest, const std::int32_t* labels, const Labe
                       });
 }
 
-}  // namespace
-
-std::size_t labelRegions(const ByteImage& image, Connectivity connectivity, const LabelOutput& out,
-                         const RegionOptions& options, RegionTable* table) {
-    const regions::PackedRows bits = regions::packRows(image, false);
+std::size_t labelComponents(const ByteImage& image, bool clearPixels, Connectivity connectivity,
+                            const LabelOutput& out, const RegionOptions& options, RegionTable* table) {
+    const regions::PackedRows bits = regions::packRows(image, clearPixels);
     const RunForest forest(bits, connectivity, options.stripRows);
     regions::ScratchArray<std::int32_t> labels(forest.runCount());
     const std::size_t count = numberRoots(forest, labels.get());
     if (table) fillTable(forest, labels.get(), count, *table);
     paintLabels(forest, labels.get(), out);
     return count;
+}
+
+}  // namespace
+
+std::size_t labelRegions(const ByteImage& image, Connectivity connectivity, const LabelOutput& out,
+                         const RegionOptions& options, RegionTable* table) {
+    return labelComponents(image, false, connectivity, out, options, table);
+}
+
+std::size_t labelClearRegions(const ByteImage& image, Connectivity connectivity, const LabelOutput& out,
+                              const RegionOptions& options, RegionTable* table) {
+    return labelComponents(image, true, connectivity, out, options, table);
 }
 
 }  // namespace nbrmapc::passes

@@ -64,7 +64,8 @@ Pixel* mutableData(py::array& array) {
     return static_cast<Pixel*>(array.mutable_data());
 }
 
-py::object labelRegions(const py::handle& image, int connectivity, std::size_t stripRows, bool withTable) {
+py::object labelRegions(const py::handle& image, int connectivity, std::size_t stripRows, bool withTable,
+                        bool clear) {
     const ImageArgument input(image, "image");
     const np::Connectivity links = connectivityOf(connectivity);
     py::array labels = createOutput(input.rows(), input.columns(), true);
@@ -75,8 +76,8 @@ py::object labelRegions(const py::handle& image, int connectivity, std::size_t s
     std::size_t count = 0;
     {
         const py::gil_scoped_release release;
-        count = np::labelRegions(input.view(), links, out, np::RegionOptions{stripRows},
-                                 withTable ? &table : nullptr);
+        const auto label = clear ? np::labelClearRegions : np::labelRegions;
+        count = label(input.view(), links, out, np::RegionOptions{stripRows}, withTable ? &table : nullptr);
     }
     if (!withTable) return py::make_tuple(labels, count);
     const auto asArray = [](const std::vector<std::uint64_t>& values) {
@@ -179,10 +180,10 @@ py::array relabelRegions(const py::array_t<std::int32_t>& labels,
 
 void registerConnectedRegions(py::module_& m) {
     m.def("label_regions", &labelRegions, py::arg("image"), py::arg("connectivity"),
-          py::arg("strip_rows") = 0, py::arg("table") = false,
+          py::arg("strip_rows") = 0, py::arg("table") = false, py::arg("clear") = false,
           "(labels, count): int32 labels of the 2-d image's components (any non-zero pixel set), numbered "
           "by their first pixels in C order. With `table`, also each label's first row, first column and "
-          "pixel count (int64, label k at index k - 1).");
+          "pixel count (int64, label k at index k - 1). With `clear`, the components of the clear pixels.");
     m.def("propagate_regions", &propagateRegions, py::arg("marker"), py::arg("mask"), py::arg("connectivity"),
           py::arg("strip_rows") = 0, "The components of (mask | marker) that hold a marker pixel.");
     m.def("fill_holes", &imageOperation<np::fillHoles>, py::arg("image"), py::arg("connectivity"),

@@ -98,6 +98,15 @@ def test_labels_and_count_are_scipys(image, connectivity):
 
 
 @pytest.mark.parametrize("connectivity", [4, 8])
+def test_clear_labels_are_scipys_labels_of_the_clear_pixels(image, connectivity):
+    want, count = ndi.label(~image, STRUCTURES[connectivity])
+    labels, got_count, _, _, sizes = _host.label_regions(image, connectivity, table=True, clear=True)
+    assert got_count == count
+    np.testing.assert_array_equal(labels, want)
+    np.testing.assert_array_equal(sizes, np.bincount(want.ravel(), minlength=count + 1)[1:])
+
+
+@pytest.mark.parametrize("connectivity", [4, 8])
 def test_every_layout_and_dtype_gives_the_same_labels(layout, connectivity):
     image = IMAGES["random 0.59"]
     want, _ = ndi.label(image, STRUCTURES[connectivity])

@@ -66,6 +66,11 @@ struct RegionTable {
 std::size_t labelRegions(const ByteImage& image, Connectivity connectivity, const LabelOutput& out,
                          const RegionOptions& options = {}, RegionTable* table = nullptr);
 
+// The same for the components of the clear pixels (0 then for the set ones): what holes, and the
+// background's components across chunks, are made of.
+std::size_t labelClearRegions(const ByteImage& image, Connectivity connectivity, const LabelOutput& out,
+                              const RegionOptions& options = {}, RegionTable* table = nullptr);
+
 // Every component of (mask or marker) that holds a marker pixel: scipy.ndimage.binary_propagation
 // (marker, structure, mask=mask), whose marker pixels outside the mask stay set and pass the
 // propagation on. One labelling, however long a winding path is. `marker` and `mask` have the

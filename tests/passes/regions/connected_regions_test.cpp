@@ -51,6 +51,27 @@ TEST_P(Regions, LabelsNumberComponentsByTheirFirstPixels) {
     }
 }
 
+TEST_P(Regions, ClearLabelsNumberTheClearComponents) {
+    const RegionImage& image = GetParam();
+    for (const np::Connectivity connectivity : kConnectivities) {
+        const ReferenceLabels want = clearComponents(image, connectivity == np::Connectivity::eight);
+        for (const Layout layout : kLayouts) {
+            for (const std::size_t stripRows : kStripRows) {
+                SCOPED_TRACE(setting(connectivity, layout, stripRows));
+                GuardedOutput<std::int32_t> out(image.rows, image.columns);
+                np::RegionTable table;
+                const std::size_t count = np::labelClearRegions(LaidOutImage(image, layout).view(),
+                                                                connectivity, {out.data(), out.rowStride()},
+                                                                np::RegionOptions{stripRows}, &table);
+                ASSERT_EQ(count, want.count);
+                ASSERT_EQ(out.image(), want.labels);
+                ASSERT_EQ(table.pixelCounts,
+                          std::vector<std::uint64_t>(want.sizes.begin(), want.sizes.end()));
+            }
+        }
+    }
+}
+
 TEST_P(Regions, LabelsIntoZerosWriteOnlyTheComponents) {
     const RegionImage& image = GetParam();
     for (const np::Connectivity connectivity : kConnectivities) {
