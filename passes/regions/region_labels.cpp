@@ -1,4 +1,4 @@
-// labelRegions: the forest's roots numbered in C order, then every run painted with its label.
+// labelRegions and labelClearRegions: the forest's roots numbered in C order, then every run painted.
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 

@@ -1,8 +1,6 @@
 // Runs found by bit scans, linked strip by strip in parallel, the strips then joined in order.
 #include "regions/run_forest.hpp"
 
-#include "regions/strip_borders.hpp"
-
 #include <tbb/blocked_range.h>
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
@@ -11,6 +9,8 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+
+#include "regions/strip_borders.hpp"
 
 namespace nbrmapc::passes::regions {
 namespace {

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "nbrmapc_passes/connected_regions.hpp"
@@ -16,10 +15,11 @@ namespace nbrmapc::passes::regions {
 // number holds its first pixel: the union-find always links the larger root under the smaller,
 // and that run is the component's root.
 //
-// Built in strips of rows, each on its own (links inside a strip, then every run of the strip
-// pointed straight at its strip's root of it), then the strips joined along their borders one
-// after the other, linking only strip roots. So every run reaches its root in two steps, and a
-// value gathered per strip root folds into the roots through `joinedRoots` alone.
+// Built in strips of rows, each on its own (links inside the strip, then every run of it pointed
+// straight at its strip root: its component's least run inside the strip), then the strips
+// joined along their borders, linking only strip roots, each straight to its final root. So
+// every run reaches its root in two steps, and a value gathered per strip root folds into the
+// roots through `joinedRoots` alone.
 class RunForest {
 public:
     RunForest(const PackedRows& bits, Connectivity connectivity, std::size_t stripRows);
@@ -62,7 +62,8 @@ private:
     std::vector<std::uint64_t> joinedBits_;  // bit i: run i is in joined_
 };
 
-// Strips of about `stripRows` rows (zero: a few per thread of the arena, none very short).
+// Strips of about `stripRows` rows (zero: four per thread the arena and any thread limit allow,
+// none under 32 rows).
 std::vector<std::size_t> stripStartsFor(std::size_t rows, std::size_t stripRows);
 
 }  // namespace nbrmapc::passes::regions
