@@ -112,12 +112,17 @@ def one_thread(side, rounds, seed):
             raise SystemExit("fill_holes and the flood fill disagree")
         entries = {
             "label_regions, 8": lambda: _host.label_regions(image, 8),
-            "cv2.connectedComponents, 8": lambda: cv2.connectedComponents(pixels, connectivity=8, ltype=cv2.CV_32S),
+            "cv2.connectedComponents, 8": lambda: cv2.connectedComponents(
+                pixels, connectivity=8, ltype=cv2.CV_32S
+            ),
             "fill_holes, 4": lambda: _host.fill_holes(image, 4),
             "cv2.floodFill from the edge, 4": lambda: cv2_fill_holes(pixels),
         }
         times = interleaved(entries, rounds, seed)
-    pairs = {"label_regions, 8": "cv2.connectedComponents, 8", "fill_holes, 4": "cv2.floodFill from the edge, 4"}
+    pairs = {
+        "label_regions, 8": "cv2.connectedComponents, 8",
+        "fill_holes, 4": "cv2.floodFill from the edge, 4",
+    }
     return report(f"One thread, {side}x{side} blobs ({count} components)", pairs, times)
 
 
@@ -144,9 +149,8 @@ def all_threads(side, rounds, seed):
     pairs["propagate_regions, spiral"] = "lookup erode, spiral"
     threads = _host.thread_count()
     share = np.count_nonzero(corridor) / corridor.size
-    return report(
-        f"All {threads} threads, {side}x{side} blobs; the spiral a path of {share:.0%} of the pixels", pairs, times
-    )
+    title = f"All {threads} threads, {side}x{side} blobs; the spiral a path of {share:.0%} of the pixels"
+    return report(title, pairs, times)
 
 
 def main():

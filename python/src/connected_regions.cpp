@@ -35,8 +35,15 @@ public:
                                   "-d");
         }
         const char kind = array_.dtype().kind();
+        if (kind == 'S' || kind == 'U' || kind == 'V') {
+            throw py::type_error(std::string(name) + " must hold numbers or bools, not " +
+                                 py::str(array_.dtype()).cast<std::string>());
+        }
         if (array_.itemsize() != 1 || (kind != 'b' && kind != 'u' && kind != 'i')) {
-            array_ = py::array(array_.attr("__ne__")(0));
+            array_ = py::array::ensure(array_.attr("__ne__")(0));
+            if (!array_ || array_.ndim() != 2 || array_.itemsize() != 1) {
+                throw py::type_error(std::string(name) + " must hold numbers or bools");
+            }
         }
     }
     np::ByteImage view() const {
@@ -136,9 +143,23 @@ py::array sizedOperation(const py::handle& image, std::uint64_t size, int connec
     });
 }
 
-using LabelLine = py::array_t<std::int32_t>;
+using Int32Array = py::array_t<std::int32_t>;
 
-py::array seamLabelPairs(const LabelLine& near, const LabelLine& far, int connectivity) {
+// Labels as they are, strides and all; only an int32 view whose strides are not whole elements
+// is copied. Another dtype is a TypeError: a cast could wrap labels around.
+Int32Array labelArgument(const py::handle& value, const char* name) {
+    const auto array = py::array::ensure(value);
+    if (!array || !array.dtype().is(py::dtype::of<std::int32_t>())) {
+        throw py::type_error(std::string(name) + " must be an int32 array");
+    }
+    for (py::ssize_t k = 0; k < array.ndim(); ++k) {
+        if (array.strides(k) % 4 != 0) return Int32Array::ensure(array.attr("copy")());
+    }
+    return Int32Array::ensure(array);
+}
+
+py::array seamLabelPairs(const py::handle& nearLine, const py::handle& farLine, int connectivity) {
+    const Int32Array near = labelArgument(nearLine, "near"), far = labelArgument(farLine, "far");
     const np::Connectivity links = connectivityOf(connectivity);
     if (near.ndim() != 1 || far.ndim() != 1 || near.shape(0) != far.shape(0)) {
         throw py::value_error("near and far must be 1-d int32 lines of one length");
@@ -158,8 +179,9 @@ py::array seamLabelPairs(const LabelLine& near, const LabelLine& far, int connec
     return result;
 }
 
-py::array relabelRegions(const py::array_t<std::int32_t>& labels,
+py::array relabelRegions(const py::handle& labelImage,
                          const py::array_t<std::int32_t, py::array::c_style | py::array::forcecast>& table) {
+    const Int32Array labels = labelArgument(labelImage, "labels");
     if (labels.ndim() != 2) throw py::value_error("labels must be a 2-d int32 array");
     if (table.ndim() != 1) throw py::value_error("table must be 1-d");
     const auto rows = static_cast<std::size_t>(labels.shape(0)),

@@ -171,7 +171,8 @@ def test_filled_holes_are_scipys(image, connectivity):
 
 def test_filled_holes_in_any_layout(layout):
     image = IMAGES["blobs"]
-    np.testing.assert_array_equal(_host.fill_holes(layout(image), 8), ndi.binary_fill_holes(image, STRUCTURES[8]))
+    want = ndi.binary_fill_holes(image, STRUCTURES[8])
+    np.testing.assert_array_equal(_host.fill_holes(layout(image), 8), want)
 
 
 def without_edge_components(image, connectivity):
@@ -186,7 +187,8 @@ def test_cleared_border_with_8_is_scikit_images(image):
 
 @pytest.mark.parametrize("connectivity", [4, 8])
 def test_cleared_border_drops_exactly_the_components_on_the_edge(image, connectivity):
-    np.testing.assert_array_equal(_host.clear_border(image, connectivity), without_edge_components(image, connectivity))
+    want = without_edge_components(image, connectivity)
+    np.testing.assert_array_equal(_host.clear_border(image, connectivity), want)
 
 
 @pytest.mark.parametrize("size", [0, 1, 2, 5, 64])
@@ -225,15 +227,39 @@ def test_empty_images_give_empty_results(shape):
 
 BAD_CALLS = {
     "connectivity 6": (lambda: _host.label_regions(np.zeros((3, 3), bool), 6), ValueError, "connectivity"),
-    "connectivity 1": (lambda: _host.fill_holes(np.zeros((3, 3), bool), 1), ValueError, "connectivity must be 4 or 8"),
+    "connectivity 1": (
+        lambda: _host.fill_holes(np.zeros((3, 3), bool), 1),
+        ValueError,
+        "connectivity must be 4 or 8",
+    ),
     "3-d image": (lambda: _host.clear_border(np.zeros((3, 3, 2), bool), 4), ValueError, "image must be 2-d"),
     "marker of another shape": (
         lambda: _host.propagate_regions(np.zeros((3, 4), bool), np.zeros((4, 3), bool), 4),
         ValueError,
         r"marker and mask must have the same shape, not \(3, 4\) and \(4, 3\)",
     ),
-    "1-d mask": (lambda: _host.propagate_regions(np.zeros(3, bool), np.zeros(3, bool), 8), ValueError, "marker"),
+    "1-d mask": (
+        lambda: _host.propagate_regions(np.zeros(3, bool), np.zeros(3, bool), 8),
+        ValueError,
+        "marker must be 2-d",
+    ),
     "negative size": (lambda: _host.remove_small_objects(np.zeros((3, 3), bool), -1, 4), TypeError, ""),
+    "bytes image": (
+        lambda: _host.label_regions(np.zeros((3, 3), "S1"), 4),
+        TypeError,
+        r"image must hold numbers or bools, not \|S1",
+    ),
+    "None image": (lambda: _host.fill_holes(None, 4), ValueError, "image must be 2-d, not 0-d"),
+    "int64 labels": (
+        lambda: _host.relabel_regions(np.zeros((3, 3), np.int64), np.zeros(1, np.int32)),
+        TypeError,
+        "labels must be an int32 array",
+    ),
+    "seam lines of two lengths": (
+        lambda: _host.seam_label_pairs(np.zeros(3, np.int32), np.zeros(4, np.int32), 4),
+        ValueError,
+        "one length",
+    ),
 }
 
 
@@ -266,7 +292,8 @@ def test_seam_pairs_are_every_touching_pair_once(rng, connectivity):
 def test_relabelling_looks_every_label_up_in_the_table(rng):
     labels = rng.integers(0, 6, (30, 40), dtype=np.int32)
     table = np.array([0, 7, 3, 9, 9, 1], dtype=np.int32)
-    for view in [labels, np.asfortranarray(labels), labels[::-1, ::2]]:
+    unaligned = np.frombuffer(b"\0" + labels.tobytes(), dtype=np.int32, offset=1).reshape(labels.shape)
+    for view in [labels, np.asfortranarray(labels), labels[::-1, ::2], unaligned]:
         np.testing.assert_array_equal(_host.relabel_regions(view, table), table[view])
     with pytest.raises(ValueError, match="label 6 is outside the table of 6 entries"):
         _host.relabel_regions(labels + (labels == 5), table)
