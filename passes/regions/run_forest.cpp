@@ -19,7 +19,8 @@ namespace {
 // where a bit differs from the one before it, `carry` being the previous word's last bit.
 std::uint64_t transitions(std::uint64_t x, std::uint64_t carry) { return x ^ (x << 1 | carry); }
 
-std::size_t runsOfRow(const std::uint64_t* row, std::size_t words) {
+// The runs of a row: the bits set whose left neighbour is clear.
+[[gnu::always_inline]] inline std::size_t countRunStarts(const std::uint64_t* row, std::size_t words) {
     std::size_t count = 0;
     std::uint64_t carry = 0;
     for (std::size_t w = 0; w < words; ++w) {
@@ -27,6 +28,22 @@ std::size_t runsOfRow(const std::uint64_t* row, std::size_t words) {
         carry = row[w] >> 63;
     }
     return count;
+}
+
+#if defined(__x86_64__)
+// The build targets every x86-64, whose first CPUs had no population count instruction; the
+// generic count is a library call per word.
+[[gnu::target("popcnt")]] std::size_t countRunStartsWithPopcnt(const std::uint64_t* row, std::size_t words) {
+    return countRunStarts(row, words);
+}
+#endif
+
+std::size_t runsOfRow(const std::uint64_t* row, std::size_t words) {
+#if defined(__x86_64__)
+    static const bool popcnt = __builtin_cpu_supports("popcnt");
+    if (popcnt) return countRunStartsWithPopcnt(row, words);
+#endif
+    return countRunStarts(row, words);
 }
 
 // Writes the row's runs as begin, end, begin, end, ...: every transition in turn, the first
