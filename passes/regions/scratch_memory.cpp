@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -25,13 +26,14 @@ std::size_t mappedLength(std::size_t bytes) { return (bytes + kHugePage - 1) / k
 
 class KeptMappings {
 public:
-    // A kept mapping of `bytes` to twice that, if there is one.
+    // The newest kept mapping of `bytes` to twice that, if there is one: its pages are the most
+    // likely to be still in place and in cache.
     Mapping take(std::size_t bytes) {
         const std::lock_guard<std::mutex> guard(lock_);
-        for (auto at = kept_.begin(); at != kept_.end(); ++at) {
+        for (auto at = kept_.rbegin(); at != kept_.rend(); ++at) {
             if (at->bytes >= bytes && at->bytes <= 2 * bytes) {
                 const Mapping found = *at;
-                kept_.erase(at);
+                kept_.erase(std::next(at).base());
                 keptBytes_ -= found.bytes;
                 return found;
             }
@@ -52,6 +54,11 @@ public:
         kept_.push_back(mapping);
         keptBytes_ += mapping.bytes;
         return true;
+    }
+
+    std::pair<std::size_t, std::size_t> counts() {
+        const std::lock_guard<std::mutex> guard(lock_);
+        return {kept_.size(), keptBytes_};
     }
 
 private:
@@ -92,6 +99,8 @@ Mapping mapScratch(std::size_t bytes) {
     const Mapping kept = keptMappings().take(mappedLength(bytes));
     return kept.data != nullptr ? kept : mapHugePages(bytes);
 }
+
+std::pair<std::size_t, std::size_t> keptScratch() { return keptMappings().counts(); }
 
 void unmapScratch(const Mapping& mapping) noexcept {
     if (mapping.data == nullptr) return;

@@ -14,6 +14,8 @@ struct Mapping {
 };
 Mapping mapScratch(std::size_t bytes);
 void unmapScratch(const Mapping& mapping) noexcept;
+// The released mappings kept now, and their bytes.
+std::pair<std::size_t, std::size_t> keptScratch();
 }  // namespace detail
 
 // An array of `count` elements left unset, as `new T[count]` leaves them. Large ones are mappings
