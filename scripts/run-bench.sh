@@ -4,7 +4,8 @@
 # then cv2.erode and the per-call cost from Python, which add their figures to the program's JSON,
 # the shares of floor A beside the committed run's, the picture of that JSON, the Python package
 # against scipy.ndimage, the operations built from tables against scikit-image, OpenCV and scipy,
-# the store path against a copy of the store, the multi-pass engine, and its footprint steps.
+# the store path against a copy of the store, the multi-pass engine, its footprint steps and
+# connected regions.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
@@ -42,3 +43,6 @@ PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_passes
 # Erosions and openings by large footprints against cv2.erode, scipy.ndimage and one lookup pass.
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_footprints.py" \
     --json "$results_dir/footprint-bench.json" | tee "$results_dir/footprint-bench.txt"
+# Connected regions against OpenCV on one thread and against one lookup pass on all threads.
+PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_regions.py" \
+    --json "$results_dir/regions-bench.json" | tee "$results_dir/regions-bench.txt"

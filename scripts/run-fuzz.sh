@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harnesses of the host call, of the multi-pass engine and of its footprint
-# steps in their own clang tree (AddressSanitizer and UndefinedBehaviorSanitizer) and runs each
-# from its committed corpus, SECONDS in all (default 120): half for the host call, a quarter
-# each for the engine's table passes and its footprint steps.
+# Builds the libFuzzer harnesses of the host call, of the multi-pass engine, of its footprint
+# steps and of connected regions in their own clang tree (AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each from its committed corpus, SECONDS in all (default
+# 120): half for the host call, a sixth each for the engine's table passes, its footprint steps
+# and the regions.
 # Any finding ends the run with a non-zero status and leaves the input in build-fuzz/findings/.
 # With NBRMAPC_FUZZ_COVERAGE=1 it then replays the corpus in a coverage build
 # (build-fuzz-coverage/) and prints the line coverage of module/, libhv/ and libqzfl/.
@@ -20,13 +21,16 @@ runtime=$(clang++-14 -print-file-name=libclang_rt.asan-x86_64.so)
 ensure_packages "${debian_packages[@]}" "${fuzz_packages[@]}"
 build_dir=${NBRMAPC_FUZZ_BUILD_DIR:-"$repo_root/build-fuzz"}
 cmake_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "${fuzz_options[@]}" -DNBRMAPC_SANITIZE=address,undefined)
-configure_and_build nbrmapc_fuzz nbrmapc_passes_fuzz nbrmapc_footprint_fuzz
+configure_and_build nbrmapc_fuzz nbrmapc_passes_fuzz nbrmapc_footprint_fuzz nbrmapc_regions_fuzz
 
 # New inputs go to a corpus of the build tree; the committed one is only read.
 findings="$build_dir/findings"
-mkdir -p "$build_dir/corpus" "$build_dir/passes_corpus" "$build_dir/footprint_corpus" "$findings"
-engine_seconds=$((seconds / 4))
-LD_PRELOAD=$runtime "$build_dir/bin/nbrmapc_fuzz" -max_total_time="$((seconds - 2 * engine_seconds))" -timeout=60 \
+mkdir -p "$build_dir/corpus" "$build_dir/passes_corpus" "$build_dir/footprint_corpus" \
+    "$build_dir/regions_corpus" "$findings"
+engine_seconds=$((seconds / 6))
+regions_seconds=$((seconds / 6))
+host_seconds=$((seconds - 2 * engine_seconds - regions_seconds))
+LD_PRELOAD=$runtime "$build_dir/bin/nbrmapc_fuzz" -max_total_time="$host_seconds" -timeout=60 \
     -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/" "$@" \
     "$build_dir/corpus" "$repo_root/tests/fuzz/corpus"
 LD_PRELOAD=$runtime "$build_dir/bin/nbrmapc_passes_fuzz" -max_total_time="$engine_seconds" -timeout=60 \
@@ -35,6 +39,9 @@ LD_PRELOAD=$runtime "$build_dir/bin/nbrmapc_passes_fuzz" -max_total_time="$engin
 LD_PRELOAD=$runtime "$build_dir/bin/nbrmapc_footprint_fuzz" -max_total_time="$engine_seconds" -timeout=60 \
     -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/footprint-" "$@" \
     "$build_dir/footprint_corpus" "$repo_root/tests/fuzz/footprint_corpus"
+LD_PRELOAD=$runtime "$build_dir/bin/nbrmapc_regions_fuzz" -max_total_time="$regions_seconds" -timeout=60 \
+    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/regions-" "$@" \
+    "$build_dir/regions_corpus" "$repo_root/tests/fuzz/regions_corpus"
 
 if [ "${NBRMAPC_FUZZ_COVERAGE:-0}" = 1 ]; then
     fuzz_dir=$build_dir

@@ -3,6 +3,7 @@
 #include <pybind11/stl.h>
 #include <tbb/task_arena.h>
 
+#include "connected_regions.hpp"
 #include "direct_lookup.hpp"
 #include "dtype_classes.hpp"
 #include "footprint_steps.hpp"
@@ -23,6 +24,7 @@ PYBIND11_MODULE(_host, m) {
     nbrmapc_python::registerDirectLookup(m);
     nbrmapc_python::registerFusedPasses(m);
     nbrmapc_python::registerFootprintSteps(m);
+    nbrmapc_python::registerConnectedRegions(m);
     nbrmapc_python::registerThreadLimit(m);
     nbrmapc_python::registerVectorTargets(m);
     m.attr("INTERFACE_VERSION") = hvPLUGIN_INTERFACE_VERSION;
