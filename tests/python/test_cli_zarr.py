@@ -281,7 +281,9 @@ def test_a_multi_page_picture_to_a_store_keeps_every_page(tmp_path, rng):
     "values, output, options, words",
     [
         (np.zeros((45, 38), bool), "out.png", ["--max-pixels", "1000"], "pass --max-pixels 1710 or more"),
-        (np.zeros((2, 45, 38), bool), "out.png", [], "a picture holds one"),
+        (np.zeros((2, 45, 38), bool), "out.png", [], "has 2 pages, and PNG holds one"),
+        (np.zeros((2, 3, 9, 8), bool), "out.tif", [], "a picture's pages run along one axis"),
+        (np.zeros((2, 45, 38), bool), "out.tif", ["--max-pixels", "3000"], "3420 pixels in 2 pages"),
         (np.zeros((45, 38), bool), "out.png", ["--scheduler", "tcp://127.0.0.1:1"], "--scheduler"),
     ],
 )
@@ -290,6 +292,62 @@ def test_a_store_to_a_picture_is_checked_first(tmp_path, values, output, options
     done = run("apply", source, tmp_path / output, "--table", "erode", *options)
     assert done.returncode == 1 and words in done.stderr, done.stderr
     assert not (tmp_path / output).exists()
+
+
+def test_a_stack_store_to_a_tiff_writes_a_page_per_image(tmp_path, rng):
+    from PIL import Image, ImageSequence
+
+    stack = rng.random((3, 20, 30)) < 0.6
+    done = run("apply", store(tmp_path / "in.zarr", stack, (2, 8, 8)), tmp_path / "out.tif", "--table", "erode")
+    assert done.returncode == 0, done.stderr
+    with Image.open(tmp_path / "out.tif") as written:
+        pages = [np.asarray(page.convert("1"), dtype=bool) for page in ImageSequence.Iterator(written)]
+    np.testing.assert_array_equal(pages, [nbrmapc.lookup(image, "erode") for image in stack])
+
+
+NPY_INPUTS = {
+    "bool": (lambda image: image, [], lambda image: image),
+    "uint8, non-zero set": (lambda image: image * np.uint8(7), [], lambda image: image),
+    "uint16 from --threshold": (
+        lambda image: np.where(image, 40000, 30000).astype(np.uint16),
+        ["--threshold", "0.5"],
+        lambda image: image,
+    ),
+    "float, non-zero set": (lambda image: image * 0.25, [], lambda image: image),
+}
+
+
+@pytest.mark.parametrize("output", ["out.zarr", "out.png"])
+@pytest.mark.parametrize("make, options, bits", NPY_INPUTS.values(), ids=NPY_INPUTS.keys())
+def test_a_npy_input_is_read_as_an_array(tmp_path, image, output, make, options, bits):
+    from PIL import Image
+
+    np.save(tmp_path / "in.npy", make(image))
+    done = run("apply", tmp_path / "in.npy", tmp_path / output, "--table", "dilate", *options)
+    assert done.returncode == 0, done.stderr
+    if output.endswith(".zarr"):
+        written = zarr.open(str(tmp_path / output), mode="r")[:]
+    else:
+        written = np.asarray(Image.open(tmp_path / output).convert("1"), dtype=bool)
+    np.testing.assert_array_equal(written, nbrmapc.lookup(bits(image), "dilate"))
+
+
+@pytest.mark.parametrize(
+    "values, options, words",
+    [
+        (np.zeros(5, bool), [], "holds a 1-d bool array; a bool or numeric array of 2 axes or more"),
+        (np.zeros((4, 4), complex), [], "holds a 2-d complex128 array"),
+        (np.zeros((4, 4), bool), ["--invert"], "--invert is for pictures"),
+        (np.zeros((4, 4), np.uint8), ["--threshold", "otsu"], "--threshold otsu is for pictures"),
+        (np.zeros((40, 40), bool), ["--max-pixels", "1000"], "pass --max-pixels 1600 or more"),
+    ],
+)
+def test_a_npy_input_that_is_no_image_is_refused(tmp_path, values, options, words):
+    np.save(tmp_path / "in.npy", values)
+    done = run("apply", tmp_path / "in.npy", tmp_path / "out.zarr", "--table", "erode", *options)
+    assert done.returncode == 1 and words in done.stderr, done.stderr
+    assert done.stderr.count("\n") == 1, done.stderr
+    assert not (tmp_path / "out.zarr").exists()
 
 
 @pytest.mark.parametrize(

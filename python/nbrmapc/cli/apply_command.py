@@ -15,6 +15,7 @@ from ..core.arguments import logical_tables
 from ..core.lookup import lookup
 from ..luts.files import read_lut
 from . import store_run
+from .arrays import is_npy, read_npy
 from .atomic import write_atomically
 from .errors import CommandError, cycle_message
 from .options import PROG
@@ -40,11 +41,11 @@ def run_apply(args):
     if args.scheduler and not (store_in or store_out):
         raise CommandError("--scheduler runs Zarr stores on a cluster; name INPUT and OUTPUT *.zarr")
     write = _writer(args, numeric, store_out)
-    pixels = store_run.read_whole(args) if store_in else _read_image(args)
+    pixels = _read_input(args, store_in)
     # A multi-page picture is a stack: each page its own image, and every page written back.
-    stack = pixels.ndim == 3
+    stack = pixels.ndim > 2
     if stack and not store_out:
-        _check_holds_stack(args, pixels.shape[2])
+        _check_holds_stack(args, pixels.shape[2:])
     result, changing, stable = _compute_whole(args, pixels, lut, numeric, iterations, stack)
     _summarise(args, lut, iterations, changing, stable)
     write(result)
@@ -110,6 +111,16 @@ def _read_table(args):
         raise CommandError(f"cannot read table {args.lut!r}: {error.strerror or error}") from None
 
 
+def _read_input(args, store_in):
+    """INPUT as a bool array: a store or .npy file as it holds its pixels, a picture through Pillow;
+    a stack as (rows, columns, pages...)."""
+    if not store_in and not is_npy(args.input):
+        return _read_image(args)
+    pixels = store_run.read_whole(args) if store_in else read_npy(args)
+    # An array holds its stack along its leading axes, each image in the last two.
+    return np.moveaxis(pixels, (-2, -1), (0, 1)) if pixels.ndim > 2 else pixels
+
+
 def _read_image(args):
     from PIL import UnidentifiedImageError
 
@@ -135,11 +146,19 @@ def _read_image(args):
 
 
 def _check_holds_stack(args, pages):
+    """CommandError unless OUTPUT can hold a stack whose pages run along the axes of shape `pages`."""
     from .images import holds_stack, image_format
 
-    if not args.output.lower().endswith(".npy") and not holds_stack(args.output):
+    if is_npy(args.output):
+        return
+    if len(pages) > 1:
         raise CommandError(
-            f"{args.input!r} has {pages} pages, and {image_format(args.output)} holds one; "
+            f"{args.input!r} is a stack of {' by '.join(map(str, pages))} images, and a picture's pages "
+            "run along one axis; write it to .npy or a store"
+        )
+    if not holds_stack(args.output):
+        raise CommandError(
+            f"{args.input!r} has {pages[0]} pages, and {image_format(args.output)} holds one; "
             "write the stack to .tif or .npy"
         )
 
@@ -150,7 +169,7 @@ def _writer(args, numeric, store_out):
 
         def write_store(result):
             # A store holds a stack with the pages first and each image in its last two axes.
-            store_run.write_whole(args, np.moveaxis(result, 2, 0) if result.ndim == 3 else result)
+            store_run.write_whole(args, np.moveaxis(result, (0, 1), (-2, -1)) if result.ndim > 2 else result)
 
         return write_store
     encode = _encoder(args.output, numeric)
@@ -168,7 +187,7 @@ def _encoder(output, numeric):
     """How a result goes into the file `output`: as .npy, or as a picture in a lossless format."""
     from .images import image_format, save_binary
 
-    if output.lower().endswith(".npy"):
+    if is_npy(output):
         return lambda file, result, invert: np.save(file, result, allow_pickle=False)
     if numeric:
         raise CommandError(f"the table is numeric, so its result can only be written to .npy, not {output!r}")

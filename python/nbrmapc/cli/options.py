@@ -63,9 +63,12 @@ def _add_apply(commands):
         "A Zarr array (INPUT.zarr, or an array in a *.zarr group such as scans.zarr/day1) is read "
         "and written chunk by chunk to OUTPUT.zarr, in the input's chunks: any numeric dtype counts "
         "non-zero as set (or from --threshold on), and an array of more than two axes is a stack of "
-        "2-d images in its last two axes, each an image of its own.",
+        "2-d images in its last two axes, each an image of its own. A .npy INPUT is read as a store's "
+        "pixels are; a stack read from one is written to .tif as a page per image.",
     )
-    parser.add_argument("input", metavar="INPUT", help="image to read (PNG, TIFF, BMP, PBM/PGM, ...)")
+    parser.add_argument(
+        "input", metavar="INPUT", help="image to read (PNG, TIFF, BMP, PBM/PGM, ...), a .npy array or a Zarr store"
+    )
     parser.add_argument("output", metavar="OUTPUT", help="file to write; replaced only once complete")
     which = parser.add_mutually_exclusive_group(required=True)
     which.add_argument(

@@ -11,6 +11,7 @@ import numpy as np
 from ..chunked.reader import ChunkError, grid, read_chunk, selection
 from ..core.apply import CycleError
 from ..core.arguments import logical_tables
+from .arrays import check_pixel_limit, pixel_level
 from .errors import CommandError, cycle_message
 from .scheduler import Progress, scheduler
 from .signals import signals_deferred, signals_held
@@ -72,18 +73,6 @@ def _metadata_problem(failure):
     return str(failure) or name
 
 
-def _level(args, dtype):
-    """The value from which a numeric store's pixel is set: --threshold times full scale, or any non-zero."""
-    if args.threshold is None or dtype == np.bool_:
-        return None
-    if args.threshold == "otsu":
-        raise CommandError(
-            "--threshold otsu is for pictures; give a fraction of full scale for a numeric store"
-        )
-    full = np.iinfo(dtype).max if dtype.kind in "iu" else 1.0
-    return args.threshold * full
-
-
 def run(args, lut, numeric):
     """Apply `lut` to the store args.input and write args.output.
 
@@ -98,7 +87,7 @@ def run(args, lut, numeric):
             raise CommandError(f"{option} is for pictures; a Zarr store holds its pixels as they are")
     source_path, target = check_paths(args.input, args.output)
     source = _open_input(source_path, args.input)
-    level = _level(args, source.dtype)
+    level = pixel_level(args, source.dtype)
     iterations = None if args.until_stable else args.iterations
     address = args.scheduler or os.environ.get("DASK_SCHEDULER_ADDRESS") or None
     remove_stale_temporaries(target)
@@ -270,29 +259,17 @@ def _umask():
 
 
 def read_whole(args):
-    """The store args.input as one 2-d bool image in memory, for a picture or .npy OUTPUT.
+    """The store args.input as one bool array in memory, for a picture or .npy OUTPUT: an image,
+    or a stack of them in its last two axes.
 
     The picture's size check applies: more than --max-pixels (default
     Pillow's limit) pixels is refused before any chunk is read.
     """
-    from PIL import Image
-
-    from .images import TooManyPixels
-
     if args.scheduler:
         raise CommandError("--scheduler runs store to store; name OUTPUT *.zarr too")
     source = _open_input(os.path.abspath(args.input), args.input)
-    if source.ndim != 2:
-        raise CommandError(
-            f"{args.input!r} is a stack of {source.ndim - 2}-d images; a picture holds one, so write a store"
-        )
-    limit = Image.MAX_IMAGE_PIXELS if args.max_pixels is None else args.max_pixels
-    pixels = source.shape[0] * source.shape[1]
-    if limit is not None and pixels > limit:
-        raise CommandError(
-            f"{TooManyPixels(args.input, pixels, limit)}; pass --max-pixels {pixels} or more to read it"
-        )
-    level = _level(args, source.dtype)
+    check_pixel_limit(args, source.shape)
+    level = pixel_level(args, source.dtype)
     image = np.zeros(source.shape, dtype=bool)
     try:
         for index in np.ndindex(*grid(source)):
