@@ -37,7 +37,7 @@ def cases(image, stack):
     miss = np.array([[1, 1, 0], [1, 0, 0], [0, 0, 0]], dtype=bool)
     corner_table = nbrmapc.make_lut(corner)
     planes_square = np.zeros((3, 3, 3), dtype=bool)
-    planes_square[:, :, 1] = True
+    planes_square[1] = True
     return [
         ("thin vs skimage thin", lambda: until_stable("thin"), lambda: morphology.thin(image)),
         (
@@ -75,10 +75,10 @@ def cases(image, stack):
 
 def main():
     image = picture()
-    stack = np.asfortranarray(np.random.default_rng(0).random((512, 512, 16)) < 0.5)
+    stack = np.random.default_rng(0).random((16, 512, 512)) < 0.5
     print(
         f"camera picture above Otsu's threshold tiled to {image.shape[0]}x{image.shape[1]}, and a "
-        f"512x512x16 stack; nbrmapc on all {os.cpu_count()} CPUs, the others as they come"
+        f"16x512x512 stack; nbrmapc on all {os.cpu_count()} CPUs, the others as they come"
     )
     print(f"{'case':<32}{'nbrmapc ms':>12}{'other ms':>12}{'nbrmapc/other':>15}")
     for name, ours, theirs in cases(image, stack):

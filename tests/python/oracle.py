@@ -36,11 +36,10 @@ def lookup_oracle(image, lut, outside=False):
 
 
 def planes_oracle(image, lut, outside=False):
-    """lookup_oracle on every 2-d plane image[:, :, k...] of a stack on its own."""
+    """lookup_oracle on every 2-d plane image[k...] of a stack (its leading axes) on its own."""
     image = np.asarray(image) != 0
     result = np.empty(image.shape, dtype=np.asarray(lut).dtype)
-    for index in np.ndindex(image.shape[2:]):
-        plane = (slice(None), slice(None)) + index
+    for plane in np.ndindex(image.shape[:-2]):
         result[plane] = lookup_oracle(image[plane], lut, outside)
     return result
 

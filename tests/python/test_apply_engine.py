@@ -38,12 +38,14 @@ def random_tables(rng, lengths):
     return [rng.random(length) < 0.5 for length in lengths]
 
 
+# Each from a stack of planes along its first axis.
 LAYOUTS = {
-    "F 2-d": lambda a: np.asfortranarray(a.reshape(a.shape[0], -1)),
-    "C 2-d": lambda a: np.ascontiguousarray(a.reshape(a.shape[0], -1)),
-    "C 2-d view": lambda a: np.ascontiguousarray(a.reshape(a.shape[0], -1))[1:-2, 3:],
+    "F 2-d": lambda a: np.asfortranarray(a.reshape(-1, a.shape[-1])),
+    "C 2-d": lambda a: np.ascontiguousarray(a.reshape(-1, a.shape[-1])),
+    "C 2-d view": lambda a: np.ascontiguousarray(a.reshape(-1, a.shape[-1]))[1:-2, 3:],
     "F 3-d": np.asfortranarray,
     "C 3-d": np.ascontiguousarray,
+    "C 3-d view": lambda a: np.ascontiguousarray(a)[:, 1:-2, 3:],
     "uint8 C 3-d": lambda a: np.ascontiguousarray(a).astype(np.uint8) * 7,
     "1-d": lambda a: a.reshape(-1)[:301],
 }
@@ -58,7 +60,7 @@ LAYOUTS = {
     ids=str,
 )
 def test_apply_equals_chained_lookups(rng, layout, border, planes, lut):
-    image = LAYOUTS[layout](rng.random((70, 40, 3)) < 0.55)
+    image = LAYOUTS[layout](rng.random((3, 70, 40)) < 0.55)
     tables = list(sequence(lut)) if isinstance(lut, str) else None
     if tables is None:
         tables = random_tables(rng, lut[1])

@@ -154,7 +154,7 @@ def test_a_raw_call_gives_its_error_or_the_oracles_result(inputs, error):
 
 # border= and planes= are switches. Each row: a function of the switch's value, on an image
 # that is set to its edge and whose planes touch, so either switch wrongly read shows.
-STACK = np.ones((3, 4, 2), dtype=bool)
+STACK = np.ones((2, 3, 4), dtype=bool)
 SWITCHES = {
     "lookup border": lambda value: nbrmapc.lookup(STACK, "erode", border=value),
     "lookup planes": lambda value: nbrmapc.lookup(STACK, "erode", planes=value),
@@ -167,10 +167,10 @@ try:
     import nbrmapc.dask
 
     SWITCHES["dask lookup border"] = lambda value: nbrmapc.dask.lookup(
-        da.from_array(STACK[:, :, 0], chunks=2), "erode", border=value
+        da.from_array(STACK[0], chunks=2), "erode", border=value
     ).compute()
     SWITCHES["dask apply border"] = lambda value: nbrmapc.dask.apply(
-        da.from_array(STACK[:, :, 0], chunks=2), "erode", 2, border=value
+        da.from_array(STACK[0], chunks=2), "erode", 2, border=value
     ).compute()
 except ImportError:
     pass

@@ -455,13 +455,13 @@ def test_the_readme_example_reproduces_the_committed_picture(tmp_path):
 
 @pytest.fixture
 def stack(tmp_path, rng):
-    """A 3-page grey TIFF whose pages differ, and its pages' light pixels as (rows, cols, pages)."""
+    """A 3-page grey TIFF whose pages differ, and its pages' light pixels as (pages, rows, cols)."""
     light = rng.random((3, 17, 22)) < 0.5
     light[1, 4:12, 5:16] = True  # a blob that erosion leaves a core of
     pages = [Image.fromarray(np.where(page, 230, 30).astype(np.uint8)) for page in light]
     path = tmp_path / "stack.tif"
     pages[0].save(path, save_all=True, append_images=pages[1:])
-    return path, np.moveaxis(light, 0, -1)
+    return path, light
 
 
 def tiff_pages(path):
@@ -478,11 +478,11 @@ def test_every_page_of_a_tiff_is_an_image_of_its_own_and_is_written_back(tmp_pat
     pages = tiff_pages(output)
     assert len(pages) == 3
     for k, page in enumerate(pages):
-        expected = nbrmapc.apply(light[:, :, k], name, iterations)
+        expected = nbrmapc.apply(light[k], name, iterations)
         np.testing.assert_array_equal(page, expected, err_msg=f"page {k}")
 
 
-def test_a_stack_goes_to_npy_as_rows_columns_pages(tmp_path, stack):
+def test_a_stack_goes_to_npy_as_pages_rows_columns(tmp_path, stack):
     source, light = stack
     output = tmp_path / "out.npy"
     assert run("apply", source, output, "--table", "dilate").returncode == 0
@@ -511,7 +511,7 @@ def test_pages_of_different_sizes_are_refused(tmp_path):
 
 def test_the_pixel_limit_counts_every_page_of_a_stack(tmp_path, stack):
     source, light = stack
-    total, pages = light.size, light.shape[2]
+    total, pages = light.size, light.shape[0]
     done = run("apply", source, tmp_path / "out.tif", "--table", "erode", "--max-pixels", total - 1)
     assert done.returncode == 1
     assert f"has {total} pixels in {pages} pages, more than the limit of {total - 1}" in done.stderr

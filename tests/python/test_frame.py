@@ -27,7 +27,8 @@ def test_border_true_counts_the_outside_as_set(rng, shape, size, order):
     np.testing.assert_array_equal(nbrmapc.lookup(image, table, border=False), lookup_oracle(image, table))
 
 
-STACKS = [(6, 5, 3), (4, 7, 2, 3), (5, 1, 4), (1, 6, 2), (3, 0, 2), (2, 3, 0)]
+# Planes first: the same stacks as (rows, columns, planes...) had, their planes now leading.
+STACKS = [(3, 6, 5), (2, 3, 4, 7), (4, 5, 1), (2, 1, 6), (2, 3, 0), (0, 2, 3)]
 
 
 @pytest.mark.parametrize("border", [False, True])
@@ -48,11 +49,11 @@ def test_planes_change_nothing_for_an_image_of_two_axes_or_fewer(rng, shape):
 
 
 def test_without_planes_a_stack_is_one_image_whose_planes_touch():
-    stack = np.zeros((3, 3, 2), dtype=bool)
-    stack[:, -1, 0] = True
+    stack = np.zeros((2, 3, 3), dtype=bool)
+    stack[0, 1, 1] = True  # the centre of the first plane
     bled = nbrmapc.lookup(stack, "dilate")
-    assert bled[:, 0, 1].all()
-    assert not nbrmapc.lookup(stack, "dilate", planes=True)[:, :, 1].any()
+    assert bled[1, :, 1].all()  # without planes the two planes are neighbouring rows
+    assert not nbrmapc.lookup(stack, "dilate", planes=True)[1].any()
 
 
 @pytest.mark.parametrize(
@@ -99,7 +100,9 @@ def oracle_rounds(image, tables, rounds, outside=False, planes=False):
     return image
 
 
-@pytest.mark.parametrize("shape, order", [((14, 12, 3), "C"), ((14, 12), "C"), ((14, 12), "F")], ids=str)
+@pytest.mark.parametrize(
+    "shape, order", [((3, 14, 12), "C"), ((3, 14, 12), "F"), ((14, 12), "C"), ((14, 12), "F")], ids=str
+)
 @pytest.mark.parametrize("planes", [False, True])
 @pytest.mark.parametrize("border", [False, True])
 @pytest.mark.parametrize("rounds", [0, 1, 3])
@@ -117,7 +120,7 @@ def test_apply_keeps_the_outside_for_every_pass_of_every_round(
 @pytest.mark.parametrize("planes", [False, True])
 @pytest.mark.parametrize("border", [False, True])
 def test_until_stable_with_a_frame_stops_where_the_oracle_is_stable(rng, border, planes):
-    image = rng.random((20, 18, 2)) < 0.5
+    image = rng.random((2, 20, 18)) < 0.5
     tables = nbrmapc.sequence("skeleton")
     result, rounds = nbrmapc.apply(image, "skeleton", None, border=border, planes=planes)
     expected = oracle_rounds(image, tables, rounds, border, planes)

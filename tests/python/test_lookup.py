@@ -228,7 +228,7 @@ TABLE_CALLERS = {
     "lookup of a C-order image": lambda lut: nbrmapc.lookup(np.zeros((4, 5), dtype=bool), lut),
     "lookup of a float image": lambda lut: nbrmapc.lookup(np.zeros((4, 5)), lut),
     "lookup with border": lambda lut: nbrmapc.lookup(np.zeros((4, 5), dtype=bool), lut, border=True),
-    "lookup with planes": lambda lut: nbrmapc.lookup(np.zeros((4, 5, 2), dtype=bool), lut, planes=True),
+    "lookup with planes": lambda lut: nbrmapc.lookup(np.zeros((2, 4, 5), dtype=bool), lut, planes=True),
     "apply": lambda lut: nbrmapc.apply(np.zeros((4, 5), dtype=bool), lut, 2),
     "call": lambda lut: nbrmapc.call(np.zeros((4, 5), dtype=bool), lut),
 }

@@ -45,7 +45,7 @@ def run_apply(args):
     # A multi-page picture is a stack: each page its own image, and every page written back.
     stack = pixels.ndim > 2
     if stack and not store_out:
-        _check_holds_stack(args, pixels.shape[2:])
+        _check_holds_stack(args, pixels.shape[:-2])
     result, changing, stable = _compute_whole(args, pixels, lut, numeric, iterations, stack)
     _summarise(args, lut, iterations, changing, stable)
     write(result)
@@ -113,12 +113,10 @@ def _read_table(args):
 
 def _read_input(args, store_in):
     """INPUT as a bool array: a store or .npy file as it holds its pixels, a picture through Pillow;
-    a stack as (rows, columns, pages...)."""
-    if not store_in and not is_npy(args.input):
-        return _read_image(args)
-    pixels = store_run.read_whole(args) if store_in else read_npy(args)
-    # An array holds its stack along its leading axes, each image in the last two.
-    return np.moveaxis(pixels, (-2, -1), (0, 1)) if pixels.ndim > 2 else pixels
+    a stack with its pages along the leading axes, each image in the last two."""
+    if store_in:
+        return store_run.read_whole(args)
+    return read_npy(args) if is_npy(args.input) else _read_image(args)
 
 
 def _read_image(args):
@@ -167,11 +165,7 @@ def _writer(args, numeric, store_out):
     """The function that writes a result to OUTPUT, chosen before any work is done."""
     if store_out:
 
-        def write_store(result):
-            # A store holds a stack with the pages first and each image in its last two axes.
-            store_run.write_whole(args, np.moveaxis(result, (0, 1), (-2, -1)) if result.ndim > 2 else result)
-
-        return write_store
+        return lambda result: store_run.write_whole(args, result)
     encode = _encoder(args.output, numeric)
 
     def write(result):

@@ -166,9 +166,9 @@ def read_binary(path, threshold=0.5, invert=False, max_pixels=None):
     """Read an image file as a bool array, every page of it; see `binarise`.
 
     A file of one page gives a 2-d array. A file of several pages (a
-    multi-page TIFF, an animation) is a stack: it gives a (rows, columns,
-    pages) array, each page binarised on its own, as ``lookup(...,
-    planes=True)`` reads a stack. A picture of more than `max_pixels` pixels
+    multi-page TIFF, an animation) is a stack: it gives a (pages, rows,
+    columns) array, each page binarised on its own, as ``lookup(...,
+    planes=True)`` and a store read a stack. A picture of more than `max_pixels` pixels
     in all its pages (default: Pillow's limit, ``PIL.Image.MAX_IMAGE_PIXELS``)
     raises TooManyPixels before it is decoded. Raises MixedPages if the pages
     differ in size, DamagedImage if the file is cut short or damaged, OSError
@@ -190,14 +190,14 @@ def read_binary(path, threshold=0.5, invert=False, max_pixels=None):
                 with _decoding(path):
                     image.load()
                 return binarise(image, threshold, invert)
-            stack = np.empty((height, width, count), dtype=bool, order="F")
+            stack = np.empty((count, height, width), dtype=bool)
             for k in range(count):
                 with _decoding(path):
                     image.seek(k)
                     image.load()
                 if image.size != (width, height):
                     raise MixedPages(path, (width, height), image.size)
-                stack[:, :, k] = binarise(image, threshold, invert)
+                stack[k] = binarise(image, threshold, invert)
             return stack
 
 
@@ -216,14 +216,14 @@ def holds_stack(path):
 def save_binary(file, path, pixels, invert=False):
     """Write a bool array to an open file in the format `path`'s extension names.
 
-    A 2-d array is one page; a 3-d array a stack of pages ``pixels[:, :, k]``,
+    A 2-d array is one page; a 3-d array a stack of pages ``pixels[k]``,
     which only a format that `holds_stack` can take (ValueError otherwise).
     Set pixels are white, or black with `invert` (as they were read).
     """
     shown = ~pixels if invert else pixels
     if shown.ndim == 3 and not holds_stack(path):
-        raise ValueError(f"{image_format(path)} holds one page, not a stack of {shown.shape[2]}")
-    planes = [shown[:, :, k] for k in range(shown.shape[2])] if shown.ndim == 3 else [shown]
+        raise ValueError(f"{image_format(path)} holds one page, not a stack of {shown.shape[0]}")
+    planes = list(shown) if shown.ndim == 3 else [shown]
     mode = _WRITE_MODE.get(os.path.splitext(path)[1].lower())
     pages = []
     for plane in planes:

@@ -57,7 +57,7 @@ def _add_apply(commands):
         "A logical result is written in the format OUTPUT's extension names "
         "(.png, .tif, .bmp, .pbm, ... or .npy); a numeric result goes to .npy. "
         "A multi-page INPUT (a TIFF stack) is a stack of images, each page looked up on its own and "
-        "every page written back: to .tif, or to .npy as one (rows, columns, pages) array. "
+        "every page written back: to .tif, or to .npy as one (pages, rows, columns) array. "
         "A grey or colour pixel is set from half its full scale (see --threshold); in Python, "
         "nbrmapc.lookup counts any non-zero element of an array as set. "
         "A Zarr array (INPUT.zarr, or an array in a *.zarr group such as scans.zarr/day1) is read "

@@ -48,8 +48,9 @@ def planes_switch(planes, image):
     whose last axis has 3 or 4 elements.
 
     That is the shape of a colour picture (RGB, or RGB with alpha), whose channels the module's
-    rule would read as further columns of one image, mixing them; a stack of masks says so with
-    ``planes=True`` or ``planes=False``.
+    rule would read as further columns of one image, mixing them. Nor is it a stack of planes:
+    those come first (``planes=True`` would make each row an image). An image meant as it is
+    says so with ``planes=False``.
     """
     if planes is not None:
         return switch(planes, "planes")
@@ -58,9 +59,9 @@ def planes_switch(planes, image):
         warnings.warn(
             f"image has shape {shape}, as a colour picture has, and a 3-d image is read as one image "
             "whose columns run on through its last axis, so its channels would be mixed: convert it "
-            "to one channel (a grey level, or one channel such as image[:, :, 0]), or pass planes=True "
-            "to look up each image[:, :, k] on its own (planes=False reads it as one image, without "
-            "this warning)",
+            "to one channel (a grey level, or one channel such as image[:, :, 0]), or move the "
+            "channel axis first (numpy.moveaxis(image, -1, 0)) and pass planes=True to look up each "
+            "channel on its own (planes=False reads it as one image, without this warning)",
             UserWarning,
             stacklevel=3,
         )
@@ -160,6 +161,15 @@ def check_pixel_dtype(dtype):
     """TypeError unless an image of `dtype` can be read as binary: bool, or numeric with non-zero set."""
     if dtype != np.bool_ and dtype.kind not in "iufc":
         raise TypeError(f"image has dtype {dtype}; use bool or a numeric dtype (non-zero counts as set)")
+
+
+def as_bool(image):
+    """The image as a bool array in its own layout: itself if it is bool, else converted once."""
+    image = np.asarray(image)
+    if image.dtype == np.bool_:
+        return image
+    check_pixel_dtype(image.dtype)
+    return np.asarray(np.not_equal(image, 0))
 
 
 def as_pixels(image):

@@ -35,41 +35,56 @@ class Frame:
     """The pixels of an image with a one-pixel frame that holds the outside's value.
 
     With ``border=True`` the frame runs all round every image and is set, so
-    the lookup sees set pixels beyond each edge. With ``planes=True`` every
-    2-d plane (the first two axes) is its own image: the planes stay side by
-    side as the module reads them, columns running through the further axes,
-    and a column of the outside's value after each plane keeps its
-    neighbourhoods from reaching into the next one. Either way the work
-    array is one array, so a single lookup covers every plane; a 2-d image
-    keeps its own memory order, so the copy into the frame is a straight one.
+    the lookup sees set pixels beyond each edge. With ``planes=True`` a stack
+    holds its planes along its leading axes, each image in the last two
+    (``image[k]`` of a 3-d stack): in the work array the planes lie side by
+    side as the module reads them, columns running through the planes, and a
+    column of the outside's value after each plane keeps its neighbourhoods
+    from reaching into the next one. Either way the work array is one array,
+    so a single lookup covers every plane; the copy into it is the only one,
+    from any layout, and a 2-d image keeps its own memory order, so its copy
+    is a straight one.
     """
 
     def __init__(self, pixels, border, planes):
         self.shape = pixels.shape
         self.border = bool(border)
+        self.stacked = bool(planes) and pixels.ndim > 2
         rows = pixels.shape[0] if pixels.ndim else 1
         # Sizes spelt out rather than -1, which an empty image leaves undetermined.
-        if planes and pixels.ndim > 2:
-            inner = pixels.reshape(rows, pixels.shape[1], math.prod(pixels.shape[2:]), order="F")
+        if self.stacked:
+            inner = pixels
+            inner_shape = (*pixels.shape[-2:], math.prod(pixels.shape[:-2]))
         elif pixels.ndim == 2:
             inner = pixels
+            inner_shape = inner.shape
         else:
             inner = pixels.reshape(rows, math.prod(pixels.shape[1:]), order="F")
+            inner_shape = inner.shape
         c_order = inner.ndim == 2 and inner.flags.c_contiguous and not inner.flags.f_contiguous
-        self.rows, self.cols = inner.shape[:2]
+        self.rows, self.cols = inner_shape[:2]
         self.top = self.left = int(self.border)
         bottom = int(self.border)
-        right = int(self.border or inner.ndim > 2)
-        pad = [(self.top, bottom), (self.left, right)] + [(0, 0)] * (inner.ndim - 2)
-        self.work, inside = framed_array(inner.shape, pad, self.border, order="C" if c_order else "F")
-        inside[...] = inner
+        right = int(self.border or len(inner_shape) > 2)
+        pad = [(self.top, bottom), (self.left, right)] + [(0, 0)] * (len(inner_shape) - 2)
+        self.work, inside = framed_array(inner_shape, pad, self.border, order="C" if c_order else "F")
+        self._as_image(inside)[...] = inner
+
+    def _as_image(self, inside):
+        """The work array's part that holds the image, seen in the image's own shape (a view)."""
+        if self.stacked:
+            return np.moveaxis(inside, 2, 0).reshape(self.shape)
+        return inside
 
     def _inner(self, work):
         return work[self.top : self.top + self.rows, self.left : self.left + self.cols]
 
     def crop(self, work):
         """The image inside the frame, as a new array of the image's shape."""
-        return np.array(self._inner(work), order="K").reshape(self.shape, order="F")
+        inner = self._inner(work)
+        if self.stacked:
+            return np.array(np.moveaxis(inner, 2, 0), order="K").reshape(self.shape)
+        return np.array(inner, order="K").reshape(self.shape, order="F")
 
 
 def needs_frame(pixels, border, planes):

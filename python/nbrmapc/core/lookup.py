@@ -5,7 +5,15 @@ import numbers
 import numpy as np
 
 from .. import _host
-from .arguments import as_pixels, as_table, host_dtype, noting_table_length, planes_switch, switch
+from .arguments import (
+    as_bool,
+    as_pixels,
+    as_table,
+    host_dtype,
+    noting_table_length,
+    planes_switch,
+    switch,
+)
 from .frame import Frame, needs_frame
 from .neighbourhoods import TRANSPOSED_INDEX
 from .plugin import plugin
@@ -67,14 +75,17 @@ def lookup(image, lut, *, border=False, planes=None):
         then grows in from the edge. Either way only the edge pixels' results
         change. True costs a copy of the image into a framed one.
     planes : bool or None, optional
-        False: the module's rule above. True: every 2-d plane
-        ``image[:, :, k, ...]`` is an image of its own with its own edge, as
-        if each were looked up alone; all planes still go to the plug-in in
-        one call, side by side with a column of the outside's value between
-        them. No effect on an image of two axes or fewer. None (the default)
-        is False, with a `UserWarning` for a 3-d image whose last axis has 3
-        or 4 elements, the shape of a colour picture, whose channels would be
-        mixed: convert it to one channel, or say which reading is meant.
+        False: the module's rule above. True: the image is a stack of planes
+        along its leading axes, each image in the last two, as NumPy, Zarr
+        and scikit-image keep stacks: every plane ``image[k]`` (``image[j,
+        k]`` of a 4-d stack) is an image of its own with its own edge, as if
+        each were looked up alone; all planes still go to the plug-in in one
+        call, side by side with a column of the outside's value between them,
+        after one copy from any layout. No effect on an image of two axes or
+        fewer. None (the default) is False, with a `UserWarning` for a 3-d
+        image whose last axis has 3 or 4 elements, the shape of a colour
+        picture, whose channels would be mixed: convert it to one channel,
+        or move the channel axis first and pass True.
 
     Returns
     -------
@@ -137,13 +148,13 @@ def lookup(image, lut, *, border=False, planes=None):
     >>> bool(nbrmapc.lookup(full, "erode", border=True).all())
     True
 
-    Two masks stacked along the third axis touch unless they are planes:
+    Two masks stacked along the first axis touch unless they are planes:
 
-    >>> masks = np.zeros((3, 3, 2), dtype=bool)
-    >>> masks[:, 2, 0] = True  # the right column of the first plane
-    >>> int(nbrmapc.lookup(masks, "dilate")[:, :, 1].sum())
+    >>> masks = np.zeros((2, 3, 3), dtype=bool)
+    >>> masks[0, 1, 1] = True  # the centre of the first plane
+    >>> int(nbrmapc.lookup(masks, "dilate")[1].sum())
     3
-    >>> int(nbrmapc.lookup(masks, "dilate", planes=True)[:, :, 1].sum())
+    >>> int(nbrmapc.lookup(masks, "dilate", planes=True)[1].sum())
     0
     """
     border, planes = switch(border, "border"), planes_switch(planes, image)
@@ -154,6 +165,10 @@ def lookup(image, lut, *, border=False, planes=None):
         if direct is not None:
             return direct
     table = as_table(lut)
+    if planes and np.ndim(image) > 2:
+        # Copied once into the frame from any layout, so not made Fortran-contiguous first.
+        frame = Frame(as_bool(image), border, planes)
+        return frame.crop(lookup_prepared(frame.work, table))
     pixels, transposed = as_pixels(image)
     if not needs_frame(pixels, border, planes):
         return lookup_pixels(pixels, table, transposed)
