@@ -12,7 +12,10 @@ once per k passes, not once per pass:
   every chunk a task of its own (dask's overlap of a lazy array keeps every
   chunk until all its neighbours have used it).
 
-Only 2-d arrays are taken, rows along the first axis. The image's outside
+An array of two axes is an image, rows along the first axis; one of more
+axes is a stack of images in its last two axes, planes first as in a Zarr
+store and in ``nbrmapc.lookup(..., planes=True)``, each plane an image of
+its own, whatever the chunks along the plane axes. The image's outside
 follows the NumPy functions' rule (clear, or set with ``border=True``) at the
 edge of the whole image, never at the edge of a chunk. Importing this module
 needs dask; ``import nbrmapc`` alone does not.
@@ -37,10 +40,12 @@ __all__ = ["apply", "lookup"]
 
 
 def _as_image(array):
-    """The array as a 2-d dask array of any numeric dtype; ValueError or TypeError otherwise."""
+    """The array as a dask array of 2 axes or more, of any numeric dtype; ValueError or TypeError otherwise."""
     array = array if isinstance(array, da.Array) else da.asarray(array)
-    if array.ndim != 2:
-        raise ValueError(f"chunked images must have 2 axes (rows, columns), not {array.ndim}")
+    if array.ndim < 2:
+        raise ValueError(
+            f"chunked images must have 2 axes (rows, columns), or more for a stack of them, not {array.ndim}"
+        )
     check_pixel_dtype(array.dtype)
     return array
 
@@ -71,8 +76,8 @@ def _run_block(block, tables, border, margin, digests, block_info=None):
     tables each, and the result is a 1-by-1 object array holding the chunk
     and the digest of the chunk before the first round and after each round.
     """
-    location = block_info[0]["chunk-location"]
-    counts = block_info[0]["num-chunks"]
+    location = block_info[0]["chunk-location"][-2:]
+    counts = block_info[0]["num-chunks"][-2:]
     pad = [
         (margin if location[axis] == 0 else 0, margin if location[axis] == counts[axis] - 1 else 0)
         for axis in range(2)
@@ -80,13 +85,14 @@ def _run_block(block, tables, border, margin, digests, block_info=None):
     chunk, found = _run_padded(block, pad, tables, border, margin, digests)
     if not digests:
         return chunk
-    boxed = np.empty((1, 1), dtype=object)
-    boxed[0, 0] = (chunk, found)
+    boxed = np.empty((1,) * block.ndim, dtype=object)
+    boxed.flat[0] = (chunk, found)
     return boxed
 
 
 def _run_padded(block, pad, tables, border, margin, digests=0):
-    """The passes over `block`, framed by `pad` pixels of the outside per side to `margin` all round.
+    """The passes over `block`, framed by `pad` pixels of the outside per side of its last two axes
+    to `margin` all round.
 
     The frame is set back to the outside's value after every pass: the
     outside never changes. A pass is right wherever its neighbourhood is, so
@@ -97,18 +103,21 @@ def _run_padded(block, pad, tables, border, margin, digests=0):
     work = block if block.dtype == np.bool_ else np.not_equal(block, 0)
     if any(any(sides) for sides in pad):
         # In the block's own memory order, as the engine reads either without a copy.
-        framed, inside = framed_array(work.shape, pad, border, order="F" if work.flags.fnc else "C")
+        frame = [(0, 0)] * (work.ndim - 2) + list(pad)
+        framed, inside = framed_array(work.shape, frame, border, order="F" if work.flags.fnc else "C")
         inside[...] = work
         work = framed
     return framed_passes(work, pad, tables, border, margin, digests)
 
 
 def _overlapped(image, margin):
-    """The image in chunks of at least `margin` along every axis with more than one, with margins."""
-    chunks = tuple(_merged(sizes, margin) for sizes in image.chunks)
+    """The image in chunks of at least `margin` along each of its last two axes that has more than
+    one, with margins there; a stack's planes keep their chunks and have none."""
+    lead = image.ndim - 2
+    chunks = image.chunks[:lead] + tuple(_merged(sizes, margin) for sizes in image.chunks[lead:])
     image = image.rechunk(chunks)
-    depth = {axis: (margin if len(sizes) > 1 else 0) for axis, sizes in enumerate(chunks)}
-    boundary = {axis: "none" for axis in range(2)}
+    depth = {axis: (margin if axis >= lead and len(sizes) > 1 else 0) for axis, sizes in enumerate(chunks)}
+    boundary = {axis: "none" for axis in range(image.ndim)}
     return da.overlap.overlap(image, depth=depth, boundary=boundary, allow_rechunk=False), chunks
 
 
@@ -117,7 +126,7 @@ def _passes(image, tables, border, dtype):
     margin = len(tables)
     overlapped, chunks = _overlapped(image, margin)
     run = functools.partial(_run_block, tables=tuple(tables), border=bool(border), margin=margin, digests=0)
-    return overlapped.map_blocks(run, chunks=chunks, dtype=dtype, meta=np.empty((0, 0), dtype=dtype))
+    return overlapped.map_blocks(run, chunks=chunks, dtype=dtype, meta=np.empty((0,) * image.ndim, dtype=dtype))
 
 
 def _rounds_with_digests(image, tables, border, rounds):
@@ -128,17 +137,19 @@ def _rounds_with_digests(image, tables, border, rounds):
         _run_block, tables=tuple(tables) * rounds, border=bool(border), margin=margin, digests=len(tables)
     )
     counts = tuple((1,) * len(sizes) for sizes in chunks)
-    boxed = overlapped.map_blocks(run, chunks=counts, dtype=object, meta=np.empty((0, 0), dtype=object))
+    empty = (0,) * image.ndim
+    boxed = overlapped.map_blocks(run, chunks=counts, dtype=object, meta=np.empty(empty, dtype=object))
     result = boxed.map_blocks(
-        lambda block: block[0, 0][0], chunks=chunks, dtype=bool, meta=np.empty((0, 0), dtype=bool)
+        lambda block: block.flat[0][0], chunks=chunks, dtype=bool, meta=np.empty(empty, dtype=bool)
     )
-    found = [dask.delayed(lambda block: block[0, 0][1])(part) for part in boxed.to_delayed().ravel()]
+    found = [dask.delayed(lambda block: block.flat[0][1])(part) for part in boxed.to_delayed().ravel()]
     return result, found
 
 
 def _thinnest(chunks):
-    """The thinnest chunk of a dask array's, along any axis."""
-    return min(min(sizes) for sizes in chunks if sizes) if chunks else 1
+    """The thinnest chunk of a dask array's, along either image axis (the last two)."""
+    sides = [sizes for sizes in chunks[-2:] if sizes]
+    return min(min(sizes) for sizes in sides) if sides else 1
 
 
 def lookup(array, lut, *, border=False):
@@ -147,7 +158,9 @@ def lookup(array, lut, *, border=False):
     Parameters
     ----------
     array : dask.array.Array or array_like
-        The 2-d binary image, rows along the first axis; non-zero is set.
+        The binary image, rows along the first axis, or a stack of images
+        in its last two axes (planes first, each ``array[k]`` an image of its
+        own); non-zero is set.
     lut : array_like or str
         A table of 16 or 512 entries of any host dtype, or the name of one,
         as for `nbrmapc.lookup`.
@@ -171,6 +184,13 @@ def lookup(array, lut, *, border=False):
     >>> chunked.chunks
     ((4, 4, 2), (4, 4, 4))
     >>> bool((chunked.compute() == nbrmapc.lookup(image, "life")).all())
+    True
+
+    A stack is looked up plane by plane, as with ``planes=True``:
+
+    >>> stack = np.random.default_rng(2).random((3, 10, 12)) < 0.5
+    >>> planes = nbrmapc.dask.lookup(da.from_array(stack, chunks=(2, 5, 6)), "life")
+    >>> bool((planes.compute() == nbrmapc.lookup(stack, "life", planes=True)).all())
     True
     """
     border = switch(border, "border")
@@ -200,7 +220,9 @@ def apply(array, lut, iterations=1, *, border=False, passes_per_exchange=None, k
     Parameters
     ----------
     array : dask.array.Array or array_like
-        The 2-d binary image, rows along the first axis; non-zero is set.
+        The binary image, rows along the first axis, or a stack of images
+        in its last two axes (planes first, each ``array[k]`` an image of its
+        own); non-zero is set.
     lut : array_like, str or sequence
         A bool table, a name, or a sequence of them, as for `nbrmapc.apply`.
     iterations : int or None, optional
@@ -234,7 +256,7 @@ def apply(array, lut, iterations=1, *, border=False, passes_per_exchange=None, k
     CycleError
         With None, if the image cycles without ever becoming stable.
     TypeError, ValueError
-        As `nbrmapc.apply` does, and for an image that is not 2-d.
+        As `nbrmapc.apply` does, and for an image of fewer than two axes.
 
     Examples
     --------

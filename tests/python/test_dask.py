@@ -121,7 +121,6 @@ def test_numpy_input_and_no_passes(image):
 @pytest.mark.parametrize(
     "call, error, words",
     [
-        (lambda: chunked.lookup(da.zeros((3, 4, 2), dtype=bool), "life"), ValueError, "2 axes"),
         (lambda: chunked.lookup(da.zeros(5, dtype=bool), "life"), ValueError, "2 axes"),
         (lambda: chunked.lookup(da.zeros((4, 4), dtype="U1"), "life"), TypeError, "dtype"),
         (lambda: chunked.apply(da.zeros((4, 4), dtype=bool), np.zeros(512, np.int8)), TypeError, "bool table"),

@@ -80,3 +80,50 @@ def test_the_host_buffer_lives_exactly_as_long_as_a_view_of_it(rng):
     del view
     gc.collect()
     assert _host.live_array_count() == before
+
+
+def engine_stacks(monkeypatch):
+    """The stacks that apply hands to the multi-pass engine, recorded as it is called."""
+    seen = []
+    engine = _host.fused_passes
+
+    def recording(stack, *rest, **options):
+        seen.append(stack)
+        return engine(stack, *rest, **options)
+
+    monkeypatch.setattr(_host, "fused_passes", recording)
+    return seen
+
+
+def _rows_columns_planes_memory(shape):
+    """A stack planes first over the memory of a Fortran-ordered (rows, columns, planes) array."""
+    count, rows, columns = shape
+    return np.moveaxis(np.zeros((rows, columns, count), dtype=bool, order="F"), 2, 0)
+
+
+# Stacks planes first whose rows or columns are one byte apart and whose plane axes merge into one.
+ENGINE_READS_AS_THEY_ARE = {
+    "C": lambda: bool_image((3, 9, 7), "C"),
+    "C, every other plane and row": lambda: bool_image((6, 18, 7), "C")[::2, ::2],
+    "C, columns cut": lambda: bool_image((3, 9, 9), "C")[:, :, 1:8],
+    "C 4-d": lambda: bool_image((2, 3, 9, 7), "C"),
+    "rows one byte apart": lambda: _rows_columns_planes_memory((3, 9, 7)),
+}
+
+
+def alone(plane, iterations):
+    found = nbrmapc.apply(plane, "thin", iterations)
+    return found[0] if iterations is None else found
+
+
+@pytest.mark.parametrize("iterations", [2, None])
+@pytest.mark.parametrize("make", ENGINE_READS_AS_THEY_ARE.values(), ids=ENGINE_READS_AS_THEY_ARE.keys())
+def test_apply_hands_a_stack_to_the_engine_where_it_lies(monkeypatch, rng, make, iterations):
+    image = make()
+    image[...] = rng.random(image.shape) < 0.5
+    seen = engine_stacks(monkeypatch)
+    result = nbrmapc.apply(image, "thin", iterations, planes=True)
+    result = result[0] if iterations is None else result
+    assert len(seen) == 1 and np.shares_memory(seen[0], image)
+    for plane in np.ndindex(image.shape[:-2]):
+        np.testing.assert_array_equal(result[plane], alone(image[plane], iterations), err_msg=str(plane))

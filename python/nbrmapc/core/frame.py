@@ -19,15 +19,16 @@ def framed_array(shape, pad, border, order="C"):
 
 
 def restore_frame(work, pad, border):
-    """Gives the frame of a pass's result (`pad` on its first two axes) the outside's value again.
+    """Gives the frame of a pass's result (`pad` on its last two axes, the image's; any axes
+    before them hold planes) the outside's value again.
 
     A pass may change the frame's pixels; the outside never changes. Returns `work`.
     """
     (top, bottom), (left, right) = pad[:2]
-    work[:top] = border
-    work[work.shape[0] - bottom :] = border
-    work[:, :left] = border
-    work[:, work.shape[1] - right :] = border
+    work[..., :top, :] = border
+    work[..., work.shape[-2] - bottom :, :] = border
+    work[..., :left] = border
+    work[..., work.shape[-1] - right :] = border
     return work
 
 
