@@ -144,8 +144,10 @@ def until_stable(rounds, rng):
 def tiny_planes(rounds, rng):
     """planes=True over stacks of many small planes, which the engine stacks into shared tiles."""
     groups = []
-    for shape in ((1, 1, 10**6), (4, 4, 62500), (3, 5, 70000)):
-        stack = np.asfortranarray(rng.random(shape) < 0.5)
+    for shape in ((10**6, 1, 1), (62500, 4, 4), (70000, 3, 5)):
+        # Planes first, over memory whose rows are one byte apart: the engine reads it as it lies.
+        count, rows, columns = shape
+        stack = np.moveaxis(np.asfortranarray(rng.random((rows, columns, count)) < 0.5), 2, 0)
         table = nbrmapc.table("erode")
         chained = stack
         for _ in range(10):

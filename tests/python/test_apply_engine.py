@@ -83,13 +83,16 @@ def test_apply_equals_chained_lookups(rng, layout, border, planes, lut):
 
 # Planes smaller than a tile share tiles, stacked one below the other; rows across a word's edge,
 # on both sides of where sharing starts, many planes of one pixel.
+# Shapes are (planes, rows, columns); each stack lies with its rows one byte apart, so the engine
+# reads its planes as they are.
 @pytest.mark.parametrize(
-    "shape", [(1, 1, 1000), (2, 2, 3000), (3, 5, 200), (1, 70, 40), (63, 3, 20), (65, 2, 9), (64, 63, 3), (64, 64, 3)]
+    "shape", [(1000, 1, 1), (3000, 2, 2), (200, 3, 5), (40, 1, 70), (20, 63, 3), (9, 65, 2), (3, 64, 63), (3, 64, 64)]
 )
 @pytest.mark.parametrize("border", [False, True])
 @pytest.mark.parametrize("lut", ["life", "thin", "dilate", ("random", (16, 512))], ids=str)
 def test_small_planes_sharing_tiles_equal_their_own_lookups(rng, shape, border, lut):
-    image = np.asfortranarray(rng.random(shape) < 0.4)
+    count, rows, columns = shape
+    image = np.moveaxis(np.asfortranarray(rng.random((rows, columns, count)) < 0.4), 2, 0)
     tables = list(sequence(lut)) if isinstance(lut, str) else random_tables(rng, lut[1])
     for iterations in (1, 5) if not isinstance(lut, str) or lut == "life" else (1, 5, None):
         want, changing, _ = chained(image, tables, iterations, border, True)
@@ -208,7 +211,7 @@ def test_stable_tiles_are_skipped_and_the_result_stays_exact(rng):
 
 @pytest.mark.parametrize("order", ["C", "F"])
 @pytest.mark.parametrize(
-    "shape, planes", [((5, 0), False), ((3, 0), False), ((5, 4, 0), True), ((5, 0, 3), True), ((0, 4, 3), True)]
+    "shape, planes", [((5, 0), False), ((3, 0), False), ((0, 5, 4), True), ((3, 5, 0), True), ((3, 0, 4), True)]
 )
 @pytest.mark.parametrize("iterations", [1, 3, None])
 def test_an_empty_image_gives_an_empty_result(shape, planes, order, iterations):
