@@ -40,9 +40,13 @@ def _planes_stack(pixels):
     if _readable(across):
         return across, False
     down = planes.transpose(2, 1, 0)
-    if not _readable(down):
-        down = np.ascontiguousarray(planes).transpose(2, 1, 0)
-    return down, True
+    if _readable(down):
+        return down, True
+    # A copy, made along the image axis whose pixels lie closer together: NumPy's copy across
+    # the other one reads memory far apart (in a Fortran-ordered stack, a whole plane apart).
+    if abs(planes.strides[1]) <= abs(planes.strides[2]):
+        return np.asfortranarray(across), False
+    return np.ascontiguousarray(planes).transpose(2, 1, 0), True
 
 
 def _transposed_2d(pixels):

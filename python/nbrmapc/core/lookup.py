@@ -38,6 +38,21 @@ def lookup_prepared(image, table):
     return lookup_pixels(pixels, table, transposed)
 
 
+def _lookup_planes(stack, table, border):
+    """One pass over every plane of a stack (its leading axes), each on its own, in one call.
+
+    The stack is copied once into the frame, from any layout. Where its columns lie closer
+    together than its rows (C order), the planes go in transposed with the table's bits
+    permuted to match, so that copy reads memory in order both ways.
+    """
+    transposed = table.size in TRANSPOSED_INDEX and abs(stack.strides[-1]) < abs(stack.strides[-2])
+    if transposed:
+        stack, table = stack.swapaxes(-1, -2), table[TRANSPOSED_INDEX[table.size]]
+    frame = Frame(stack, border, True)
+    result = frame.crop(lookup_prepared(frame.work, table))
+    return result.swapaxes(-1, -2) if transposed else result
+
+
 def lookup(image, lut, *, border=False, planes=None):
     """Apply a neighbourhood lookup table to a binary image.
 
@@ -166,9 +181,7 @@ def lookup(image, lut, *, border=False, planes=None):
             return direct
     table = as_table(lut)
     if planes and np.ndim(image) > 2:
-        # Copied once into the frame from any layout, so not made Fortran-contiguous first.
-        frame = Frame(as_bool(image), border, planes)
-        return frame.crop(lookup_prepared(frame.work, table))
+        return _lookup_planes(as_bool(image), table, border)
     pixels, transposed = as_pixels(image)
     if not needs_frame(pixels, border, planes):
         return lookup_pixels(pixels, table, transposed)
