@@ -40,7 +40,8 @@ __all__ = ["apply", "lookup"]
 
 
 def _as_image(array):
-    """The array as a dask array of 2 axes or more, of any numeric dtype; ValueError or TypeError otherwise."""
+    """The array as a dask array of 2 axes or more, of any numeric dtype; ValueError or TypeError
+    otherwise."""
     array = array if isinstance(array, da.Array) else da.asarray(array)
     if array.ndim < 2:
         raise ValueError(
@@ -126,7 +127,8 @@ def _passes(image, tables, border, dtype):
     margin = len(tables)
     overlapped, chunks = _overlapped(image, margin)
     run = functools.partial(_run_block, tables=tuple(tables), border=bool(border), margin=margin, digests=0)
-    return overlapped.map_blocks(run, chunks=chunks, dtype=dtype, meta=np.empty((0,) * image.ndim, dtype=dtype))
+    meta = np.empty((0,) * image.ndim, dtype=dtype)
+    return overlapped.map_blocks(run, chunks=chunks, dtype=dtype, meta=meta)
 
 
 def _rounds_with_digests(image, tables, border, rounds):

@@ -86,7 +86,8 @@ def test_apply_equals_chained_lookups(rng, layout, border, planes, lut):
 # Shapes are (planes, rows, columns); each stack lies with its rows one byte apart, so the engine
 # reads its planes as they are.
 @pytest.mark.parametrize(
-    "shape", [(1000, 1, 1), (3000, 2, 2), (200, 3, 5), (40, 1, 70), (20, 63, 3), (9, 65, 2), (3, 64, 63), (3, 64, 64)]
+    "shape",
+    [(1000, 1, 1), (3000, 2, 2), (200, 3, 5), (40, 1, 70), (20, 63, 3), (9, 65, 2), (3, 64, 63), (3, 64, 64)],
 )
 @pytest.mark.parametrize("border", [False, True])
 @pytest.mark.parametrize("lut", ["life", "thin", "dilate", ("random", (16, 512))], ids=str)

@@ -298,7 +298,8 @@ def test_a_stack_store_to_a_tiff_writes_a_page_per_image(tmp_path, rng):
     from PIL import Image, ImageSequence
 
     stack = rng.random((3, 20, 30)) < 0.6
-    done = run("apply", store(tmp_path / "in.zarr", stack, (2, 8, 8)), tmp_path / "out.tif", "--table", "erode")
+    source = store(tmp_path / "in.zarr", stack, (2, 8, 8))
+    done = run("apply", source, tmp_path / "out.tif", "--table", "erode")
     assert done.returncode == 0, done.stderr
     with Image.open(tmp_path / "out.tif") as written:
         pages = [np.asarray(page.convert("1"), dtype=bool) for page in ImageSequence.Iterator(written)]

@@ -96,7 +96,9 @@ ENTRY_POINTS = {
     "stores": _store_rounds,
     "command line, .npy": _command_line(".npy", np.save, np.load),
     "command line, TIFF": _command_line(".tif", _write_tiff, _read_tiff),
-    "command line, store": _command_line(".zarr", _write_store, lambda path: zarr.open(str(path), mode="r")[:]),
+    "command line, store": _command_line(
+        ".zarr", _write_store, lambda path: zarr.open(str(path), mode="r")[:]
+    ),
 }
 ONE_PASS = {"lookup", "dask lookup"}
 
@@ -112,7 +114,8 @@ def _cases():
                 # A picture file holds its pages as it likes; one layout is enough to write it from.
                 if entry == "command line, TIFF" and layout != "C":
                     continue
-                yield pytest.param(entry, name, iterations, layout, id=f"{entry}-{name}-{iterations}-{layout}")
+                named = f"{entry}-{name}-{iterations}-{layout}"
+                yield pytest.param(entry, name, iterations, layout, id=named)
 
 
 def alone(plane, name, iterations):
@@ -132,7 +135,9 @@ def test_plane_k_of_the_result_is_plane_k_alone(rng, tmp_path, entry, name, iter
 N_D = {
     "lookup": lambda stack: nbrmapc.lookup(stack, "life", planes=True),
     "apply": lambda stack: nbrmapc.apply(stack, "thin", 2, planes=True),
-    "dask apply": lambda stack: nbrmapc.dask.apply(da.from_array(stack, chunks=(1, 2, 8, 7)), "thin", 2).compute(),
+    "dask apply": lambda stack: nbrmapc.dask.apply(
+        da.from_array(stack, chunks=(1, 2, 8, 7)), "thin", 2
+    ).compute(),
 }
 
 

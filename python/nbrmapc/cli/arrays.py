@@ -13,11 +13,14 @@ def is_npy(path):
 
 
 def pixel_level(args, dtype, what="store"):
-    """The value from which a numeric array's pixel is set: --threshold times full scale, or any non-zero (None)."""
+    """The value from which a numeric array's pixel is set: --threshold times full scale, or None
+    for any non-zero value."""
     if args.threshold is None or dtype == np.bool_:
         return None
     if args.threshold == "otsu":
-        raise CommandError(f"--threshold otsu is for pictures; give a fraction of full scale for a numeric {what}")
+        raise CommandError(
+            f"--threshold otsu is for pictures; give a fraction of full scale for a numeric {what}"
+        )
     full = np.iinfo(dtype).max if dtype.kind in "iu" else 1.0
     return args.threshold * full
 
@@ -32,9 +35,8 @@ def check_pixel_limit(args, shape):
     pixels = math.prod(shape)
     if limit is not None and pixels > limit:
         pages = math.prod(shape[:-2]) if len(shape) > 2 else 1
-        raise CommandError(
-            f"{TooManyPixels(args.input, pixels, limit, pages)}; pass --max-pixels {pixels} or more to read it"
-        )
+        too_many = TooManyPixels(args.input, pixels, limit, pages)
+        raise CommandError(f"{too_many}; pass --max-pixels {pixels} or more to read it")
 
 
 def read_npy(args):
@@ -54,7 +56,10 @@ def read_npy(args):
     if not isinstance(stored, np.ndarray) or stored.ndim < 2 or not (
         stored.dtype == np.bool_ or stored.dtype.kind in "iuf"
     ):
-        shown = f"a {stored.ndim}-d {stored.dtype} array" if isinstance(stored, np.ndarray) else "no single array"
+        if isinstance(stored, np.ndarray):
+            shown = f"a {stored.ndim}-d {stored.dtype} array"
+        else:
+            shown = "no single array"
         raise CommandError(
             f"{args.input!r} holds {shown}; a bool or numeric array of 2 axes or more "
             "(a stack of images in its last two) is needed"

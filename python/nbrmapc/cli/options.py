@@ -67,7 +67,9 @@ def _add_apply(commands):
         "pixels are; a stack read from one is written to .tif as a page per image.",
     )
     parser.add_argument(
-        "input", metavar="INPUT", help="image to read (PNG, TIFF, BMP, PBM/PGM, ...), a .npy array or a Zarr store"
+        "input",
+        metavar="INPUT",
+        help="image to read (PNG, TIFF, BMP, PBM/PGM, ...), a .npy array or a Zarr store",
     )
     parser.add_argument("output", metavar="OUTPUT", help="file to write; replaced only once complete")
     which = parser.add_mutually_exclusive_group(required=True)
