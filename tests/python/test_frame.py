@@ -151,6 +151,8 @@ def test_an_image_shaped_as_a_colour_picture_without_planes_warns_what_to_do(rng
     assert len(caught) == 1
     text = str(caught[0].message)
     assert "colour picture" in text and "planes=True" in text and "one channel" in text, text
+    # Planes come first, so planes=True alone would make every row an image: the channels go first.
+    assert "numpy.moveaxis(image, -1, 0)" in text, text
     assert caught[0].filename == __file__  # it points at the caller's line
     np.testing.assert_array_equal(result, call(picture, planes=False))
 
