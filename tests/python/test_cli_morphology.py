@@ -70,7 +70,7 @@ def test_every_page_of_a_stack_is_its_own_image(tmp_path, rng):
 @pytest.mark.parametrize(
     "args, code, message",
     [
-        (["--footprint", "circle:4"], 2, r"argument --footprint: 'circle:4' names no footprint; the shapes are"),
+        (["--footprint", "circle:4"], 2, r"argument --footprint: 'circle:4' names no footprint; the shapes"),
         (["--footprint", "disk:x"], 2, r"argument --footprint: 'disk:x': write the footprint as disk:RADIUS"),
         (["--footprint", "square:0"], 2, r"the sizes of a square must be at least 1"),
         (["--iterations", "0"], 2, r"argument --iterations: 0 is not a positive whole number"),
@@ -95,5 +95,5 @@ def test_a_store_is_refused_in_one_line(picture, tmp_path):
     done = run("erode", tmp_path / "in.png", tmp_path / "out.zarr")
     assert done.returncode == 1
     assert done.stderr.strip() == (
-        "nbrmapc: error: 'nbrmapc erode' reads and writes image files; it takes no Zarr store yet"
+        "nbrmapc: error: 'nbrmapc erode' reads and writes image files, not Zarr stores (yet)"
     )

@@ -42,7 +42,8 @@ def test_chunks_equal_the_whole_images_result(name, footprint, border, image):
     for chunks, iterations in [((13, 17), 1), ((31, 9), 2), ((7, 50), 3)]:
         want = getattr(nbrmapc, name)(image, FOOTPRINTS[footprint], iterations=iterations, border=border)
         chunked = da.from_array(image, chunks=chunks)
-        got = getattr(nbrmapc.dask, name)(chunked, FOOTPRINTS[footprint], iterations=iterations, border=border)
+        run = getattr(nbrmapc.dask, name)
+        got = run(chunked, FOOTPRINTS[footprint], iterations=iterations, border=border)
         assert got.chunks == chunked.chunks
         assert np.array_equal(got.compute(), want), (chunks, iterations)
 

@@ -1,6 +1,8 @@
 """nbrmapc.erosion, dilation, opening and closing on NumPy images of every layout and dtype, and on
 stacks of planes, against scipy.ndimage's binary operations."""
 
+import warnings
+
 import numpy as np
 import pytest
 import scipy.ndimage as ndi
@@ -100,7 +102,7 @@ def test_without_planes_a_stack_is_one_image_of_its_columns_side_by_side(rng):
     stack = rng.random((40, 30, 3)) < 0.05
     flat = stack.reshape(40, -1, order="F")
     want = ndi.binary_dilation(flat, morphology.disk(2)).reshape(stack.shape, order="F")
-    assert np.array_equal(nbrmapc.dilation(stack, morphology.disk(2)), want)
+    assert np.array_equal(nbrmapc.dilation(stack, morphology.disk(2), planes=False), want)
     assert not np.array_equal(nbrmapc.dilation(stack, morphology.disk(2), planes=True), want)
 
 
@@ -119,3 +121,12 @@ def test_an_empty_footprint_does_what_scipys_does(name, blobs):
     want = scipy_result(name, blobs, empty)
     assert want.all() or not want.any()
     assert np.array_equal(BY_NAME[name][0](blobs, empty), want)
+
+
+def test_an_image_shaped_as_a_colour_picture_warns_as_lookup_does(rng):
+    picture = rng.random((20, 30, 3)) < 0.5
+    with pytest.warns(UserWarning, match="as a colour picture has"):
+        nbrmapc.erosion(picture)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        nbrmapc.erosion(picture, planes=False)

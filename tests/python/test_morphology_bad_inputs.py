@@ -1,4 +1,4 @@
-"""The checks of the morphology functions' arguments: each refusal names the argument, before anything runs."""
+"""The checks of the morphology functions' arguments: each refusal names the argument before anything runs."""
 
 import numpy as np
 import pytest
@@ -9,19 +9,20 @@ from nbrmapc import _host
 FUNCTIONS = [nbrmapc.erosion, nbrmapc.dilation, nbrmapc.opening, nbrmapc.closing]
 IMAGE = np.ones((6, 7), dtype=bool)
 
+TRUTH = "footprint must hold only truth values"
 BAD = {
     "footprint_3d": ({"footprint": np.ones((3, 3, 1))}, ValueError, "footprint must be 2-d"),
     "footprint_1d": ({"footprint": np.ones(3)}, ValueError, "footprint must be 2-d"),
     "footprint_scalar": ({"footprint": 1}, ValueError, "footprint must be 2-d"),
-    "footprint_no_rows": ({"footprint": np.ones((0, 3))}, ValueError, "footprint must have at least one row"),
+    "footprint_no_rows": ({"footprint": np.ones((0, 3))}, ValueError, "must have at least one row"),
     "footprint_no_columns": ({"footprint": np.ones((3, 0))}, ValueError, "at least one row and one column"),
-    "footprint_half": ({"footprint": [[1, 0.5], [1, 1]]}, ValueError, "footprint must hold only truth values"),
-    "footprint_nan": ({"footprint": [[1, np.nan], [1, 1]]}, ValueError, "footprint must hold only truth values"),
-    "footprint_two": ({"footprint": [[1, 2]]}, ValueError, "footprint must hold only truth values"),
-    "footprint_minus_one": ({"footprint": [[-1, 1]]}, ValueError, "footprint must hold only truth values"),
+    "footprint_half": ({"footprint": [[1, 0.5], [1, 1]]}, ValueError, TRUTH),
+    "footprint_nan": ({"footprint": [[1, np.nan], [1, 1]]}, ValueError, TRUTH),
+    "footprint_two": ({"footprint": [[1, 2]]}, ValueError, TRUTH),
+    "footprint_minus_one": ({"footprint": [[-1, 1]]}, ValueError, TRUTH),
     "footprint_ragged": ({"footprint": [[1, 0], [1]]}, ValueError, "footprint must be a 2-d array"),
     "footprint_text": ({"footprint": "disk"}, TypeError, "footprint must be an array of truth values"),
-    "footprint_objects": ({"footprint": np.array([[None]])}, TypeError, "footprint must be an array of truth"),
+    "footprint_objects": ({"footprint": np.array([[None]])}, TypeError, "footprint must be an array"),
     "footprint_complex": ({"footprint": np.ones((2, 2), complex)}, TypeError, "footprint must be an array"),
     "iterations_zero": ({"iterations": 0}, ValueError, "iterations must be at least 1"),
     "iterations_negative": ({"iterations": -3}, ValueError, "iterations must be at least 1"),
@@ -74,4 +75,5 @@ def test_numbers_that_are_all_zero_or_one_are_truth_values(function, footprint, 
 
 def test_numpy_integers_count_as_iterations(rng):
     image = rng.random((30, 40)) < 0.6
-    assert np.array_equal(nbrmapc.erosion(image, iterations=np.int64(2)), nbrmapc.erosion(image, iterations=2))
+    want = nbrmapc.erosion(image, iterations=2)
+    assert np.array_equal(nbrmapc.erosion(image, iterations=np.int64(2)), want)

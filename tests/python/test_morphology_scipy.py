@@ -81,13 +81,17 @@ def test_equals_scipy(name, operation, border):
         for iterations in (1, 2, 3):
             if not scipy_is_sound(image, footprint, iterations):
                 continue
-            want = SCIPY[operation](image, structure=footprint, iterations=iterations, border_value=int(border))
+            scipy_operation = SCIPY[operation]
+            want = scipy_operation(image, footprint, iterations=iterations, border_value=int(border))
             for layout, lay_out in LAYOUTS.items():
                 got = ours(lay_out(image), FOOTPRINTS[name], iterations=iterations, border=border)
                 assert np.array_equal(got, want), (shape, iterations, layout)
 
 
-@pytest.mark.parametrize("footprint", [morphology.disk(15), morphology.square(31), morphology.star(9)], ids=str)
+LARGE = [morphology.disk(15), morphology.square(31), morphology.star(9)]
+
+
+@pytest.mark.parametrize("footprint", LARGE, ids=["disk15", "square31", "star9"])
 @pytest.mark.parametrize("operation", list(SCIPY))
 def test_large_footprints_on_a_larger_image(footprint, operation):
     image = _random((333, 257), 0.85, 3)

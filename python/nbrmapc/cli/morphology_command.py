@@ -11,7 +11,7 @@ from .store_paths import is_store
 def run_morphology(args):
     """Runs the operation of `args.command` from INPUT to OUTPUT; returns the exit status."""
     if is_store(args.input) or is_store(args.output):
-        raise CommandError(f"'nbrmapc {args.command}' reads and writes image files; it takes no Zarr store yet")
+        raise CommandError(f"'nbrmapc {args.command}' reads and writes image files, not Zarr stores (yet)")
     footprint = args.footprint if args.footprint_file is None else _read_footprint(args.footprint_file)
     write = _writer(args, False, False)
     pixels = _read_image(args)

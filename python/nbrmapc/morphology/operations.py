@@ -2,7 +2,7 @@
 
 import numbers
 
-from ..core.arguments import as_pixels, switch
+from ..core.arguments import as_pixels, planes_switch, switch
 from ..core.footprint_rounds import footprint_rounds
 from .footprints import as_footprint
 
@@ -23,10 +23,10 @@ def checked(footprint, iterations, border):
     return as_footprint(footprint), check_steps(iterations), switch(border, "border")
 
 
-def morphology(operation, image, footprint=None, *, iterations=1, border=False, planes=False):
+def morphology(operation, image, footprint=None, *, iterations=1, border=False, planes=None):
     """`operation` (one of `OPERATIONS`) by `footprint`, `iterations` times, over `image`."""
     footprint, iterations, border = checked(footprint, iterations, border)
-    planes = switch(planes, "planes")
+    planes = planes_switch(planes, image)
     pixels, transposed = as_pixels(image)
     pixels = pixels.T if transposed else pixels
     return footprint_rounds(pixels, footprint, [operation], iterations, border, planes)
@@ -55,9 +55,11 @@ _PARAMETERS = """
     border : bool, optional
         The value of every pixel outside the image, at every step: False (the
         default) clear, True set, as for `lookup`.
-    planes : bool, optional
+    planes : bool or None, optional
         True runs every 2-d plane of a stack as its own image, each with its
-        own outside, exactly as `lookup` and `apply` take planes.
+        own outside, exactly as `lookup` and `apply` take planes; None (the
+        default) is False, with their warning for an image shaped as a
+        colour picture.
 
     Returns
     -------
@@ -71,8 +73,8 @@ _PARAMETERS = """
     ------
     TypeError
         If the image is not numeric, the footprint is not bool or numeric,
-        `iterations` is not an int, or `border` or `planes` is not True,
-        False, 0 or 1.
+        `iterations` is not an int, `border` is not True, False, 0 or 1, or
+        `planes` is not one of those or None.
     ValueError
         If the footprint is not 2-d, has an empty axis or holds a value
         other than 0 and 1 (0.5, NaN), or `iterations` is below 1. Nothing
@@ -91,7 +93,7 @@ def _document(function, what, scipy, repeat, empty):
     return function
 
 
-def erosion(image, footprint=None, *, iterations=1, border=False, planes=False):
+def erosion(image, footprint=None, *, iterations=1, border=False, planes=None):
     """Erode a binary image by a footprint: a pixel stays where the footprint on it covers only set ones.
 
     {parameters}
@@ -126,7 +128,7 @@ def erosion(image, footprint=None, *, iterations=1, border=False, planes=False):
     return morphology("erosion", image, footprint, iterations=iterations, border=border, planes=planes)
 
 
-def dilation(image, footprint=None, *, iterations=1, border=False, planes=False):
+def dilation(image, footprint=None, *, iterations=1, border=False, planes=None):
     """Dilate a binary image by a footprint: a pixel is set where the reflected footprint on it meets one.
 
     {parameters}
@@ -156,7 +158,7 @@ def dilation(image, footprint=None, *, iterations=1, border=False, planes=False)
     return morphology("dilation", image, footprint, iterations=iterations, border=border, planes=planes)
 
 
-def opening(image, footprint=None, *, iterations=1, border=False, planes=False):
+def opening(image, footprint=None, *, iterations=1, border=False, planes=None):
     """Open a binary image: erode it, then dilate the result, by the same footprint.
 
     Specks and spurs smaller than the footprint go; what the footprint fits in stays.
@@ -180,7 +182,7 @@ def opening(image, footprint=None, *, iterations=1, border=False, planes=False):
     return morphology("opening", image, footprint, iterations=iterations, border=border, planes=planes)
 
 
-def closing(image, footprint=None, *, iterations=1, border=False, planes=False):
+def closing(image, footprint=None, *, iterations=1, border=False, planes=None):
     """Close a binary image: dilate it, then erode the result, by the same footprint.
 
     Gaps and holes smaller than the footprint fill; the outline stays where it was.
