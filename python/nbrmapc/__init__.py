@@ -9,6 +9,8 @@ host's loader and hands back the array the host created for the result:
 - `make_lut` builds a table from a function of the neighbourhood or from a
   hit-or-miss template, and `tables`, `table` and `sequence` give the named
   ones (``life``, ``erode``, ``branchpoints``, ...);
+- `erosion`, `dilation`, `opening` and `closing` apply a footprint of any size
+  and shape, as scipy.ndimage's binary operations do;
 - `euler_number` counts objects minus holes by one 2-by-2 lookup;
 - `call` is the raw host call, and `ModuleError` the plug-in's errors.
 """
@@ -29,10 +31,14 @@ _HOMES = {
     "PluginLoadError": "._host",
     "apply": ".core.apply",
     "call": ".core.lookup",
+    "closing": ".morphology.operations",
+    "dilation": ".morphology.operations",
+    "erosion": ".morphology.operations",
     "euler_number": ".luts.counts",
     "lookup": ".core.lookup",
     "make_lut": ".luts.make_lut",
     "neighbourhoods": ".core.neighbourhoods",
+    "opening": ".morphology.operations",
     "plugin_path": ".core.plugin",
     "sequence": ".luts.named",
     "table": ".luts.named",

@@ -8,6 +8,9 @@ once per k passes, not once per pass:
 - `lookup` makes one pass of any table;
 - `apply` repeats logical tables or sequences of them, a number of rounds or
   until a whole round changes nothing anywhere in the image;
+- `erosion`, `dilation`, `opening` and `closing` apply a footprint as their
+  NumPy namesakes do, each chunk with a margin of the footprint's reach times
+  the steps it makes;
 - from one Zarr array to another, `nbrmapc.stores` runs the same passes with
   every chunk a task of its own (dask's overlap of a lazy array keeps every
   chunk until all its neighbours have used it).
@@ -32,11 +35,12 @@ from .chunked import plan
 from .chunked.framed import framed_passes
 from .core.arguments import as_table, check_iterations, check_pixel_dtype, logical_tables, switch
 from .core.frame import framed_array
+from .morphology.operations import checked, morphology
 
 # The store-to-store functions lived here once; they are in nbrmapc.stores now, and still found here.
 from .stores import store_passes, store_until_stable  # noqa: F401
 
-__all__ = ["apply", "lookup"]
+__all__ = ["apply", "closing", "dilation", "erosion", "lookup", "opening"]
 
 
 def _as_image(array):
@@ -300,3 +304,103 @@ def apply(array, lut, iterations=1, *, border=False, passes_per_exchange=None, k
     if iterations == 0 or math.prod(image.shape) == 0:
         return image.astype(bool)
     return _fixed(image, tables, iterations, border, passes_per_exchange).rechunk(image.chunks)
+
+
+def _morphology_block(block, operation, footprint, iterations, border, depth, block_info=None):
+    """The operation over one chunk with its neighbours' margin, the margin cut off again.
+
+    The block's own edges are the engine's outside: on the image's edge that is
+    the outside, and on a neighbour's side only the margin is wrong, by at most
+    the footprint's reach per step, which is the margin.
+    """
+    location = block_info[0]["chunk-location"]
+    counts = block_info[0]["num-chunks"]
+    result = morphology(operation, block, footprint, iterations=iterations, border=border)
+    cut = []
+    for axis in range(2):
+        before = depth[axis] if location[axis] > 0 else 0
+        after = depth[axis] if location[axis] < counts[axis] - 1 else 0
+        cut.append(slice(before, result.shape[axis] - after))
+    return result[tuple(cut)]
+
+
+def _morphology(operation, array, footprint, iterations, border):
+    footprint, iterations, border = checked(footprint, iterations, border)
+    image = _as_image(array)
+    if math.prod(image.shape) == 0:
+        return image.astype(bool)
+    steps = iterations * (2 if operation in ("opening", "closing") else 1)
+    # A step reads at most side // 2 cells before a pixel and side // 2 after, on either axis.
+    margins = [side // 2 * steps for side in footprint.shape]
+    chunks = tuple(_merged(sizes, margin) for sizes, margin in zip(image.chunks, margins))
+    depth = {axis: (margins[axis] if len(sizes) > 1 else 0) for axis, sizes in enumerate(chunks)}
+    overlapped = da.overlap.overlap(
+        image.rechunk(chunks), depth=depth, boundary={0: "none", 1: "none"}, allow_rechunk=False
+    )
+    run = functools.partial(
+        _morphology_block, operation=operation, footprint=footprint, iterations=iterations, border=border,
+        depth=depth,
+    )
+    result = overlapped.map_blocks(run, chunks=chunks, dtype=np.bool_, meta=np.empty((0, 0), dtype=bool))
+    return result.rechunk(image.chunks)
+
+
+_MORPHOLOGY_DOC = """{summary} of a chunked binary image, as `nbrmapc.{name}` computes it.
+
+    Parameters
+    ----------
+    array : dask.array.Array or array_like
+        The 2-d binary image, rows along the first axis; non-zero is set.
+    footprint : array_like, optional
+        A 2-d array of truth values, as for `nbrmapc.{name}`; None is scipy's
+        default, the 3-by-3 cross.
+    iterations : int, optional
+        How many times the {name} runs (default 1).
+    border : bool, optional
+        The value outside the whole image (default False, clear); the edge of
+        a chunk is never an outside.
+
+    Returns
+    -------
+    dask.array.Array
+        The bool image in the input's chunks; every chunk equals the same part
+        of ``nbrmapc.{name}(numpy_image, footprint, iterations=iterations,
+        border=border)``. Each chunk is computed with a margin of its
+        neighbours of the footprint's reach (``side // 2`` on each axis) times
+        the steps made{pair}; a chunk thinner than that is computed merged
+        with its neighbour.
+
+    Raises
+    ------
+    TypeError, ValueError
+        As `nbrmapc.{name}` does, before any graph is built, and for an image
+        that is not 2-d.
+
+    Examples
+    --------
+    >>> import dask.array as da
+    >>> import numpy as np
+    >>> import nbrmapc, nbrmapc.dask
+    >>> from skimage.morphology import disk
+    >>> image = np.random.default_rng(2).random((40, 50)) < 0.8
+    >>> chunked = nbrmapc.dask.{name}(da.from_array(image, chunks=(13, 17)), disk(2), iterations=2)
+    >>> chunked.chunks
+    ((13, 13, 13, 1), (17, 17, 16))
+    >>> bool((chunked.compute() == nbrmapc.{name}(image, disk(2), iterations=2)).all())
+    True
+    """
+
+
+def _chunked(name, summary, pair=""):
+    def operation(array, footprint=None, *, iterations=1, border=False):
+        return _morphology(name, array, footprint, iterations, border)
+
+    operation.__name__ = operation.__qualname__ = name
+    operation.__doc__ = _MORPHOLOGY_DOC.format(name=name, summary=summary, pair=pair)
+    return operation
+
+
+erosion = _chunked("erosion", "Erosion by a footprint")
+dilation = _chunked("dilation", "Dilation by a footprint")
+opening = _chunked("opening", "Opening by a footprint", " (twice the iterations: erosions, then dilations)")
+closing = _chunked("closing", "Closing by a footprint", " (twice the iterations: dilations, then erosions)")

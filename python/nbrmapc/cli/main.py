@@ -1,4 +1,4 @@
-"""The command line's entry point: ``nbrmapc apply``, ``nbrmapc tables`` and ``nbrmapc info``."""
+"""The command line's entry point: ``nbrmapc apply``, the morphology commands, ``tables`` and ``info``."""
 
 import os
 import signal
@@ -9,7 +9,8 @@ from ..core.plugin import PLUGIN_ENV, plugin
 from ..luts.named import tables
 from .apply_command import run_apply
 from .errors import CommandError
-from .options import PROG, argument_parser
+from .morphology_command import run_morphology
+from .options import MORPHOLOGY, PROG, argument_parser
 from .signals import Stopped, end_by_signal, signals_unwind
 
 _FAILURE = 1
@@ -61,6 +62,7 @@ def _run_info(args):
 
 
 _COMMANDS = {"apply": run_apply, "tables": _run_tables, "info": _run_info}
+_COMMANDS.update(dict.fromkeys(MORPHOLOGY, run_morphology))
 
 
 def _error_line(error):

@@ -4,6 +4,7 @@ import argparse
 
 from .. import __version__
 from ..luts.named import tables
+from ..morphology.footprints import NAMED, named_footprint, spelling
 
 #: The command's name, in its usage, its error lines and its progress bar.
 PROG = "nbrmapc"
@@ -116,12 +117,87 @@ def _add_apply(commands):
     )
 
 
+def _footprint(text):
+    try:
+        return named_footprint(text)
+    except ValueError as error:
+        raise argparse.ArgumentTypeError(str(error)) from None
+
+
+#: The morphology commands, each to the function of nbrmapc it runs.
+MORPHOLOGY = {"erode": "erosion", "dilate": "dilation", "open": "opening", "close": "closing"}
+
+_MORPHOLOGY_HELP = {
+    "erode": "erode an image by a footprint",
+    "dilate": "dilate an image by a footprint",
+    "open": "open an image (erode, then dilate) to remove specks smaller than a footprint",
+    "close": "close an image (dilate, then erode) to fill gaps smaller than a footprint",
+}
+
+
+def _add_morphology(commands, command):
+    shapes = ", ".join(spelling(name) for name in NAMED)
+    parser = commands.add_parser(
+        command,
+        help=_MORPHOLOGY_HELP[command],
+        description=f"{_MORPHOLOGY_HELP[command].capitalize()} and write the result, as "
+        f"nbrmapc.{MORPHOLOGY[command]} (and scipy.ndimage's binary_{MORPHOLOGY[command]}) computes it. "
+        "INPUT and OUTPUT are read and written as by 'nbrmapc apply' (a multi-page INPUT is a stack, "
+        "each page its own image); Zarr stores are not taken here yet.",
+    )
+    parser.add_argument("input", metavar="INPUT", help="image to read (PNG, TIFF, BMP, PBM/PGM, ...)")
+    parser.add_argument("output", metavar="OUTPUT", help="file to write; replaced only once complete")
+    which = parser.add_mutually_exclusive_group()
+    which.add_argument(
+        "--footprint",
+        metavar="SHAPE",
+        type=_footprint,
+        default=None,
+        help=f"a named footprint with its sizes: {shapes}, as skimage.morphology builds them "
+        "(default: the 3-by-3 cross of a pixel and its four edge neighbours)",
+    )
+    which.add_argument(
+        "--footprint-file",
+        metavar="FILE",
+        default=None,
+        help="a text file of the footprint's rows, each cell 0 or 1; its origin is the cell "
+        "(rows // 2, columns // 2)",
+    )
+    parser.add_argument(
+        "--iterations", metavar="N", type=_pixel_count, default=1, help="times to repeat it (default 1)"
+    )
+    parser.add_argument(
+        "--border",
+        choices=["clear", "set"],
+        default="clear",
+        help="the value of the pixels outside the image (default clear)",
+    )
+    parser.add_argument(
+        "--threshold",
+        metavar="T",
+        type=_threshold,
+        default=None,
+        help="grey level, as a fraction of full scale, from which a pixel is set (default 0.5); "
+        "'otsu' sets the pixels above Otsu's threshold of the picture",
+    )
+    parser.add_argument("--invert", action="store_true", help="dark pixels are set (as for scanned text)")
+    parser.add_argument(
+        "--max-pixels",
+        metavar="N",
+        type=_pixel_count,
+        default=None,
+        help="largest picture to read, in pixels (default: Pillow's decompression-bomb limit)",
+    )
+
+
 def argument_parser():
-    """The parser of the whole command line, its three commands included."""
+    """The parser of the whole command line, every command included."""
     parser = _Parser(prog=PROG, description="Neighbourhood lookup tables on binary images.")
     parser.add_argument("--version", action="version", version=f"{PROG} {__version__}")
     commands = parser.add_subparsers(dest="command", metavar="COMMAND", required=True, parser_class=_Parser)
     _add_apply(commands)
+    for command in MORPHOLOGY:
+        _add_morphology(commands, command)
     commands.add_parser("tables", help="list the named tables", description="List the named tables.")
     commands.add_parser(
         "info",
