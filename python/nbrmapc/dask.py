@@ -327,6 +327,8 @@ def _morphology_block(block, operation, footprint, iterations, border, depth, bl
 def _morphology(operation, array, footprint, iterations, border):
     footprint, iterations, border = checked(footprint, iterations, border)
     image = _as_image(array)
+    if image.ndim != 2:
+        raise ValueError(f"chunked images must have 2 axes (rows, columns) for a footprint, not {image.ndim}")
     if math.prod(image.shape) == 0:
         return image.astype(bool)
     steps = iterations * (2 if operation in ("opening", "closing") else 1)

@@ -12,16 +12,16 @@
 #include "nbrmapc_passes/connected_regions.hpp"
 
 namespace py = pybind11;
-namespace np = nbrmapc::passes;
+namespace passes = nbrmapc::passes;
 
 namespace nbrmapc_python {
 namespace {
 
-np::Connectivity connectivityOf(int connectivity) {
+passes::Connectivity connectivityOf(int connectivity) {
     if (connectivity != 4 && connectivity != 8) {
         throw py::value_error("connectivity must be 4 or 8, not " + std::to_string(connectivity));
     }
-    return static_cast<np::Connectivity>(connectivity);
+    return static_cast<passes::Connectivity>(connectivity);
 }
 
 // A 2-d image read where it lies when its elements are single bytes (bool, uint8, int8, any
@@ -46,7 +46,7 @@ public:
             }
         }
     }
-    np::ByteImage view() const {
+    passes::ByteImage view() const {
         return {static_cast<const std::uint8_t*>(array_.data()), rows(), columns(), array_.strides(0),
                 array_.strides(1)};
     }
@@ -74,17 +74,17 @@ Pixel* mutableData(py::array& array) {
 py::object labelRegions(const py::handle& image, int connectivity, std::size_t stripRows, bool withTable,
                         bool clear) {
     const ImageArgument input(image, "image");
-    const np::Connectivity links = connectivityOf(connectivity);
+    const passes::Connectivity links = connectivityOf(connectivity);
     py::array labels = createOutput(input.rows(), input.columns(), true);
     // The host's create operations give zeros.
-    const np::LabelOutput out{mutableData<std::int32_t>(labels), static_cast<std::ptrdiff_t>(input.columns()),
+    const passes::LabelOutput out{mutableData<std::int32_t>(labels), static_cast<std::ptrdiff_t>(input.columns()),
                               true};
-    np::RegionTable table;
+    passes::RegionTable table;
     std::size_t count = 0;
     {
         const py::gil_scoped_release release;
-        const auto label = clear ? np::labelClearRegions : np::labelRegions;
-        count = label(input.view(), links, out, np::RegionOptions{stripRows}, withTable ? &table : nullptr);
+        const auto label = clear ? passes::labelClearRegions : passes::labelRegions;
+        count = label(input.view(), links, out, passes::RegionOptions{stripRows}, withTable ? &table : nullptr);
     }
     if (!withTable) return py::make_tuple(labels, count);
     const auto asArray = [](const std::vector<std::uint64_t>& values) {
@@ -99,7 +99,7 @@ py::object labelRegions(const py::handle& image, int connectivity, std::size_t s
 template <class Operation>
 py::array boolResult(const ImageArgument& input, const Operation& operation) {
     py::array result = createOutput(input.rows(), input.columns(), false);
-    const np::ByteOutput out{mutableData<std::uint8_t>(result), static_cast<std::ptrdiff_t>(input.columns())};
+    const passes::ByteOutput out{mutableData<std::uint8_t>(result), static_cast<std::ptrdiff_t>(input.columns())};
     const py::gil_scoped_release release;
     operation(out);
     return result;
@@ -108,38 +108,38 @@ py::array boolResult(const ImageArgument& input, const Operation& operation) {
 py::array propagateRegions(const py::handle& marker, const py::handle& mask, int connectivity,
                            std::size_t stripRows) {
     const ImageArgument markerImage(marker, "marker"), maskImage(mask, "mask");
-    const np::Connectivity links = connectivityOf(connectivity);
+    const passes::Connectivity links = connectivityOf(connectivity);
     if (markerImage.rows() != maskImage.rows() || markerImage.columns() != maskImage.columns()) {
         throw py::value_error(
             "marker and mask must have the same shape, not (" + std::to_string(markerImage.rows()) + ", " +
             std::to_string(markerImage.columns()) + ") and (" + std::to_string(maskImage.rows()) + ", " +
             std::to_string(maskImage.columns()) + ")");
     }
-    return boolResult(maskImage, [&](const np::ByteOutput& out) {
-        np::propagateRegions(markerImage.view(), maskImage.view(), links, out, np::RegionOptions{stripRows});
+    return boolResult(maskImage, [&](const passes::ByteOutput& out) {
+        passes::propagateRegions(markerImage.view(), maskImage.view(), links, out, passes::RegionOptions{stripRows});
     });
 }
 
 // fill_holes, clear_border: the image and its connectivity.
-template <void (*operation)(const np::ByteImage&, np::Connectivity, const np::ByteOutput&,
-                            const np::RegionOptions&)>
+template <void (*operation)(const passes::ByteImage&, passes::Connectivity, const passes::ByteOutput&,
+                            const passes::RegionOptions&)>
 py::array imageOperation(const py::handle& image, int connectivity, std::size_t stripRows) {
     const ImageArgument input(image, "image");
-    const np::Connectivity links = connectivityOf(connectivity);
-    return boolResult(input, [&](const np::ByteOutput& out) {
-        operation(input.view(), links, out, np::RegionOptions{stripRows});
+    const passes::Connectivity links = connectivityOf(connectivity);
+    return boolResult(input, [&](const passes::ByteOutput& out) {
+        operation(input.view(), links, out, passes::RegionOptions{stripRows});
     });
 }
 
 // remove_small_objects, remove_small_holes: a size as well.
-template <void (*operation)(const np::ByteImage&, std::uint64_t, np::Connectivity, const np::ByteOutput&,
-                            const np::RegionOptions&)>
+template <void (*operation)(const passes::ByteImage&, std::uint64_t, passes::Connectivity, const passes::ByteOutput&,
+                            const passes::RegionOptions&)>
 py::array sizedOperation(const py::handle& image, std::uint64_t size, int connectivity,
                          std::size_t stripRows) {
     const ImageArgument input(image, "image");
-    const np::Connectivity links = connectivityOf(connectivity);
-    return boolResult(input, [&](const np::ByteOutput& out) {
-        operation(input.view(), size, links, out, np::RegionOptions{stripRows});
+    const passes::Connectivity links = connectivityOf(connectivity);
+    return boolResult(input, [&](const passes::ByteOutput& out) {
+        operation(input.view(), size, links, out, passes::RegionOptions{stripRows});
     });
 }
 
@@ -152,22 +152,24 @@ Int32Array labelArgument(const py::handle& value, const char* name) {
     if (!array || !array.dtype().is(py::dtype::of<std::int32_t>())) {
         throw py::type_error(std::string(name) + " must be an int32 array");
     }
-    for (py::ssize_t k = 0; k < array.ndim(); ++k) {
-        if (array.strides(k) % 4 != 0) return Int32Array::ensure(array.attr("copy")());
-    }
+    // A view into bytes at an odd offset is copied, as is one whose strides cut its elements: the
+    // labels are read as whole aligned int32 values.
+    bool aligned = reinterpret_cast<std::uintptr_t>(array.data()) % alignof(std::int32_t) == 0;
+    for (py::ssize_t k = 0; k < array.ndim(); ++k) aligned = aligned && array.strides(k) % 4 == 0;
+    if (!aligned) return Int32Array::ensure(array.attr("copy")());
     return Int32Array::ensure(array);
 }
 
 py::array seamLabelPairs(const py::handle& nearLine, const py::handle& farLine, int connectivity) {
     const Int32Array near = labelArgument(nearLine, "near"), far = labelArgument(farLine, "far");
-    const np::Connectivity links = connectivityOf(connectivity);
+    const passes::Connectivity links = connectivityOf(connectivity);
     if (near.ndim() != 1 || far.ndim() != 1 || near.shape(0) != far.shape(0)) {
         throw py::value_error("near and far must be 1-d int32 lines of one length");
     }
     std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
     {
         const py::gil_scoped_release release;
-        pairs = np::seamLabelPairs(near.data(), near.strides(0) / 4, far.data(), far.strides(0) / 4,
+        pairs = passes::seamLabelPairs(near.data(), near.strides(0) / 4, far.data(), far.strides(0) / 4,
                                    static_cast<std::size_t>(near.shape(0)), links);
     }
     py::array_t<std::int32_t> result({static_cast<py::ssize_t>(pairs.size()), py::ssize_t{2}});
@@ -187,11 +189,11 @@ py::array relabelRegions(const py::handle& labelImage,
     const auto rows = static_cast<std::size_t>(labels.shape(0)),
                columns = static_cast<std::size_t>(labels.shape(1));
     py::array result = createOutput(rows, columns, true);
-    const np::LabelImage in{labels.data(), rows, columns, labels.strides(0) / 4, labels.strides(1) / 4};
-    const np::LabelOutput out{mutableData<std::int32_t>(result), static_cast<std::ptrdiff_t>(columns)};
+    const passes::LabelImage in{labels.data(), rows, columns, labels.strides(0) / 4, labels.strides(1) / 4};
+    const passes::LabelOutput out{mutableData<std::int32_t>(result), static_cast<std::ptrdiff_t>(columns)};
     try {
         const py::gil_scoped_release release;
-        np::relabelRegions(in, table.data(), static_cast<std::size_t>(table.size()), out);
+        passes::relabelRegions(in, table.data(), static_cast<std::size_t>(table.size()), out);
     } catch (const std::out_of_range& error) {
         throw py::value_error(error.what());
     }
@@ -208,15 +210,15 @@ void registerConnectedRegions(py::module_& m) {
           "pixel count (int64, label k at index k - 1). With `clear`, the components of the clear pixels.");
     m.def("propagate_regions", &propagateRegions, py::arg("marker"), py::arg("mask"), py::arg("connectivity"),
           py::arg("strip_rows") = 0, "The components of (mask | marker) that hold a marker pixel.");
-    m.def("fill_holes", &imageOperation<np::fillHoles>, py::arg("image"), py::arg("connectivity"),
+    m.def("fill_holes", &imageOperation<passes::fillHoles>, py::arg("image"), py::arg("connectivity"),
           py::arg("strip_rows") = 0,
           "The image with its holes set: the components of its clear pixels that touch no edge.");
-    m.def("clear_border", &imageOperation<np::clearBorder>, py::arg("image"), py::arg("connectivity"),
+    m.def("clear_border", &imageOperation<passes::clearBorder>, py::arg("image"), py::arg("connectivity"),
           py::arg("strip_rows") = 0, "The image less its components that touch an edge.");
-    m.def("remove_small_objects", &sizedOperation<np::removeSmallObjects>, py::arg("image"),
+    m.def("remove_small_objects", &sizedOperation<passes::removeSmallObjects>, py::arg("image"),
           py::arg("min_size"), py::arg("connectivity"), py::arg("strip_rows") = 0,
           "The image less its components of fewer than min_size pixels.");
-    m.def("remove_small_holes", &sizedOperation<np::removeSmallHoles>, py::arg("image"),
+    m.def("remove_small_holes", &sizedOperation<passes::removeSmallHoles>, py::arg("image"),
           py::arg("area_threshold"), py::arg("connectivity"), py::arg("strip_rows") = 0,
           "The image with its clear components of fewer than area_threshold pixels set, edge or not.");
     m.def("seam_label_pairs", &seamLabelPairs, py::arg("near"), py::arg("far"), py::arg("connectivity"),

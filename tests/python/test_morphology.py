@@ -88,14 +88,14 @@ def test_the_image_is_left_as_it_was(blobs):
 @pytest.mark.parametrize("name", list(BY_NAME))
 @pytest.mark.parametrize("border", [False, True])
 def test_planes_are_images_of_their_own(name, border, rng):
-    stack = rng.random((40, 30, 2, 3)) < 0.6
+    stack = rng.random((2, 3, 40, 30)) < 0.6
     footprint = morphology.disk(2)
-    got = BY_NAME[name][0](stack, footprint, iterations=2, border=border, planes=True)
-    assert got.shape == stack.shape
-    for index in np.ndindex(*stack.shape[2:]):
-        plane = stack[(slice(None), slice(None), *index)]
-        want = scipy_result(name, plane, footprint, 2, border)
-        assert np.array_equal(got[(slice(None), slice(None), *index)], want), index
+    for layout in [stack, np.asfortranarray(stack), stack[:, :, ::-1, ::2]]:
+        got = BY_NAME[name][0](layout, footprint, iterations=2, border=border, planes=True)
+        assert got.shape == layout.shape
+        for index in np.ndindex(*layout.shape[:2]):
+            want = scipy_result(name, layout[index], footprint, 2, border)
+            assert np.array_equal(got[index], want), index
 
 
 def test_without_planes_a_stack_is_one_image_of_its_columns_side_by_side(rng):

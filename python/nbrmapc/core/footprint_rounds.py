@@ -3,25 +3,20 @@
 import numpy as np
 
 from .. import _host
-from .fused import _stack
+from .fused import engine_stack, from_engine
 
 
 def footprint_rounds(pixels, footprint, operations, iterations, border, planes):
     """The operations in turn, each `iterations` times, over a bool array; the result in its shape.
 
-    `footprint` is a 2-d bool array in the image's orientation. A 2-d array
-    whose rows are not one byte apart (C order, or a view into one) runs as its
-    transpose with the footprint transposed too, without a copy; stacks are
-    laid out as the fused passes lay them out, so `planes` reads them alike.
+    `footprint` is a 2-d bool array in the image's orientation. The array reaches the engine
+    as the fused passes lay it out, so `planes` reads it alike; where the engine holds the
+    images transposed (C order), the footprint is transposed with them.
     """
     if pixels.size == 0:
         return np.zeros(pixels.shape, dtype=bool)  # the engine reads a stack's strides, which say nothing here
-    transposed = (
-        pixels.ndim == 2 and pixels.shape[0] > 1 and pixels.strides[0] != 1 and pixels.strides[1] == 1
-    )
+    stack, transposed = engine_stack(pixels, planes)
     if transposed:
-        pixels, footprint = pixels.T, footprint.T
-    stack = _stack(pixels, planes)
+        footprint = footprint.T
     result = _host.footprint_steps(stack, footprint, list(operations), iterations, bool(border))
-    result = result.reshape(pixels.shape, order="F")
-    return result.T if transposed else result
+    return from_engine(result, pixels, planes, transposed)

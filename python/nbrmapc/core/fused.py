@@ -54,6 +54,31 @@ def _transposed_2d(pixels):
     return pixels.ndim == 2 and pixels.shape[0] > 1 and pixels.strides[0] != 1 and pixels.strides[1] == 1
 
 
+def engine_stack(pixels, planes):
+    """The array as the engine's (rows, columns, planes) stack, and whether it holds the images
+    transposed (their columns one byte apart, as in C order): a view wherever the strides allow.
+
+    With `planes` an array of more than two axes is a stack of images in its last two axes;
+    otherwise it is read as the module reads it.
+    """
+    if planes and pixels.ndim > 2:
+        return _planes_stack(pixels)
+    transposed = _transposed_2d(pixels)
+    return _stack(pixels.T if transposed else pixels), transposed
+
+
+def from_engine(result, pixels, planes, transposed):
+    """The engine's (rows, columns, planes) result for `engine_stack(pixels, planes)` in the shape
+    of `pixels`."""
+    if planes and pixels.ndim > 2:
+        # Back to planes first: (planes, rows, columns), then the leading axes as they were.
+        result = result.transpose(2, 1, 0) if transposed else result.transpose(2, 0, 1)
+        return result.reshape(pixels.shape)
+    if transposed:
+        return result.reshape(pixels.shape[::-1], order="F").T
+    return result.reshape(pixels.shape, order="F")
+
+
 def fused_rounds(
     pixels, tables, max_rounds, until_stable, border, planes, progress=None, watch=None, **layout
 ):
@@ -72,12 +97,7 @@ def fused_rounds(
     # The plug-in defines a pass and the engine only repeats it faster: a plug-in that cannot be
     # loaded is refused here as a lookup refuses it, not run around.
     plugin()
-    stacked = planes and pixels.ndim > 2
-    if stacked:
-        stack, transposed = _planes_stack(pixels)
-    else:
-        transposed = _transposed_2d(pixels)
-        stack = _stack(pixels.T if transposed else pixels)
+    stack, transposed = engine_stack(pixels, planes)
     if transposed:
         tables = [table[TRANSPOSED_INDEX[table.size]] for table in tables]
         if watch is not None:
@@ -85,10 +105,4 @@ def fused_rounds(
     result, found = _host.fused_passes(
         stack, list(tables), max_rounds, until_stable, bool(border), progress, watch=watch, **layout
     )
-    if stacked:
-        # Back to planes first: (planes, rows, columns), then the leading axes as they were.
-        result = result.transpose(2, 1, 0) if transposed else result.transpose(2, 0, 1)
-        return result.reshape(pixels.shape), found
-    if transposed:
-        return result.reshape(pixels.shape[::-1], order="F").T, found
-    return result.reshape(pixels.shape, order="F"), found
+    return from_engine(result, pixels, planes, transposed), found
