@@ -71,7 +71,9 @@ def propagate(marker, mask, *, connectivity=4, planes=None):
     marker, mask = pixels(marker, "marker"), pixels(mask, "mask")
     if marker.shape != mask.shape:
         raise ValueError(f"marker and mask must have the same shape, not {marker.shape} and {mask.shape}")
-    return each_plane([marker, mask], stacked, lambda seeds, room: _host.propagate_regions(seeds, room, links))
+    return each_plane(
+        [marker, mask], stacked, lambda seeds, room: _host.propagate_regions(seeds, room, links)
+    )
 
 
 def fill_holes(image, *, connectivity=4, planes=None):
