@@ -183,28 +183,39 @@ def test_the_spiral_corridor_is_reached_to_its_end_from_its_start():
     np.testing.assert_array_equal(nbrmapc.propagate(marker, corridor), corridor)
 
 
-# Stacks: the planes of a stack as the package lays them out, and the stack of given planes.
+# Stacks: the planes of a stack as the package lays them out (planes first, each image in the
+# last two axes), and the stack of given planes.
 def planes_of(stack):
-    flat = stack.reshape(*stack.shape[:2], -1, order="F")
-    return [flat[:, :, k] for k in range(flat.shape[2])]
+    return list(stack.reshape(-1, *stack.shape[-2:]))
 
 
 def stack_of(planes, shape):
-    return np.stack(planes, axis=2).reshape(shape, order="F")
+    return np.stack(planes).reshape(shape)
 
 
 def stack_shapes():
-    return {"3 planes": (40, 50, 3), "2 by 3 planes": (30, 20, 2, 3), "one plane": (25, 26, 1)}
+    return {"3 planes": (3, 40, 50), "2 by 3 planes": (2, 3, 30, 20), "one plane": (1, 25, 26)}
 
 
+# Ways a stack is held: each gives an array that reads as the C-ordered stack.
+STACK_LAYOUTS = {
+    "C order": np.ascontiguousarray,
+    "Fortran order": np.asfortranarray,
+    "planes last in memory": lambda a: np.moveaxis(np.ascontiguousarray(np.moveaxis(a, 0, -1)), -1, 0),
+    "strided uint8": lambda a: np.repeat(a.astype(np.uint8), 2, axis=-1)[..., ::2],
+}
+
+
+@pytest.mark.parametrize("layout", STACK_LAYOUTS.values(), ids=STACK_LAYOUTS.keys())
 @pytest.mark.parametrize("shape", stack_shapes().values(), ids=stack_shapes().keys())
 @pytest.mark.parametrize("name", FUNCTIONS)
-def test_planes_are_each_their_own_image(name, shape):
+def test_planes_are_each_their_own_image(name, shape, layout):
     call, reference = FUNCTIONS[name]
     stack = np.random.default_rng(len(shape)).random(shape) < 0.6
+    given = layout(stack)
     planes = planes_of(stack)
     if name == "label":
-        labels, count = nbrmapc.label(stack, connectivity=8, planes=True)
+        labels, count = nbrmapc.label(given, connectivity=8, planes=True)
         assert labels.shape == shape and labels.dtype == np.int32
         total = 0
         for got, plane in zip(planes_of(labels), planes):
@@ -212,18 +223,22 @@ def test_planes_are_each_their_own_image(name, shape):
             np.testing.assert_array_equal(got, np.where(want > 0, want + total, 0))
             total += plane_count
         assert count == total
+        # scipy numbers a stack in C order, so with a structure that joins no two planes alike.
+        structure = np.zeros((3,) * len(shape), dtype=bool)
+        structure[(1,) * (len(shape) - 2)] = STRUCTURES[8]
+        np.testing.assert_array_equal(labels, ndi.label(stack, structure)[0])
         return
     if name == "propagate":
         marker = np.zeros(shape, dtype=bool)
-        planes_of(marker)[-1][0, :] = True  # seeds in the last plane only
-        got = nbrmapc.propagate(marker, stack, connectivity=8, planes=True)
+        marker.reshape(-1, *shape[-2:])[-1, 0, :] = True  # seeds in the last plane only
+        got = nbrmapc.propagate(layout(marker), given, connectivity=8, planes=True)
         want = [
             ndi.binary_propagation(seeds, STRUCTURES[8], mask=plane)
             for seeds, plane in zip(planes_of(marker), planes)
         ]
         np.testing.assert_array_equal(got, stack_of(want, shape))
         return
-    got = call(stack, 8, planes=True)
+    got = call(given, 8, planes=True)
     want = stack_of([reference(plane, 8) for plane in planes], shape)
     assert got.shape == shape and got.dtype == np.bool_
     np.testing.assert_array_equal(got, want)

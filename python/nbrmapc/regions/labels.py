@@ -25,11 +25,13 @@ def label(image, *, connectivity=4, planes=None):
         a corner. scikit-image's spelling, 1 for 4 and 2 for 8, means the
         same.
     planes : bool or None, optional
-        As for `lookup`: True labels every plane of a stack as an image of
-        its own, no component reaching from one plane into another; the
-        planes' labels follow each other, plane after plane, so every label
-        of the stack is one component. None (the default) is False, with a
-        warning for an image shaped as a colour picture.
+        As for `lookup`: True labels every plane of a stack (``image[k]``,
+        planes first) as an image of its own, no component reaching from one
+        plane into another; the planes' labels follow each other, plane after
+        plane, so every label of the stack is one component, as
+        ``scipy.ndimage.label`` numbers a stack whose structure joins no two
+        planes. None (the default) is False, with a warning for an image
+        shaped as a colour picture.
 
     Returns
     -------

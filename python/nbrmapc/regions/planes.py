@@ -3,7 +3,8 @@
 An image of two axes is one image. Without ``planes`` any other shape is read by the module's
 rule, as the 2-d image whose columns run through its further axes in Fortran order (a 1-d image
 is one column, a 0-d image one pixel), and the result is given the image's shape again. With
-``planes=True`` a stack is one image per plane, laid out as `lookup` and `apply` lay out theirs.
+``planes=True`` a stack is one image per plane, its planes along its leading axes and each image
+in the last two, as `lookup` and `apply` read theirs.
 """
 
 import math
@@ -31,23 +32,23 @@ def as_flat(array):
 
 
 def as_stack(array):
-    """A stack of 2-d planes, (rows, columns, planes): the first two axes are each plane's, the
-    planes run through the further axes in Fortran order, as the module reads further axes."""
-    return array.reshape(*array.shape[:2], math.prod(array.shape[2:]), order="F")
+    """A stack of 2-d planes, (planes, rows, columns), as `lookup` and `apply` lay theirs out: the
+    planes along the leading axes in C order, each image in the last two; a view where it can be."""
+    return array.reshape(math.prod(array.shape[:-2]), *array.shape[-2:])
 
 
 def plane(stack, k):
     """Plane k of `as_stack`'s stack."""
-    return stack[:, :, k]
+    return stack[k]
 
 
 def plane_count(stack):
-    return stack.shape[2]
+    return stack.shape[0]
 
 
 def from_stack(stack, shape):
     """A result in `as_stack`'s layout given the image's `shape` again."""
-    return stack.reshape(shape, order="F")
+    return stack.reshape(shape)
 
 
 def each_plane(images, stacked, operation, dtype=np.bool_):
@@ -57,9 +58,9 @@ def each_plane(images, stacked, operation, dtype=np.bool_):
     if len(shape) == 2:
         return operation(*images)
     if not stacked or len(shape) < 2:
-        return from_stack(operation(*map(as_flat, images)), shape)
+        return operation(*map(as_flat, images)).reshape(shape, order="F")
     stacks = [as_stack(image) for image in images]
-    out = np.empty(stacks[0].shape, dtype=dtype, order="F")
+    out = np.empty(stacks[0].shape, dtype=dtype)
     for k in range(plane_count(out)):
         plane(out, k)[...] = operation(*(plane(stack, k) for stack in stacks))
     return from_stack(out, shape)
