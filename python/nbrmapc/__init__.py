@@ -12,6 +12,9 @@ host's loader and hands back the array the host created for the result:
 - `erosion`, `dilation`, `opening` and `closing` apply a footprint of any size
   and shape, as scipy.ndimage's binary operations do;
 - `euler_number` counts objects minus holes by one 2-by-2 lookup;
+- `label`, `propagate`, `fill_holes`, `clear_border`, `remove_small_objects` and
+  `remove_small_holes` work on connected regions, equal to scipy.ndimage's and
+  scikit-image's;
 - `call` is the raw host call, and `ModuleError` the plug-in's errors.
 """
 
@@ -31,15 +34,21 @@ _HOMES = {
     "PluginLoadError": "._host",
     "apply": ".core.apply",
     "call": ".core.lookup",
+    "clear_border": ".regions.masks",
     "closing": ".morphology.operations",
     "dilation": ".morphology.operations",
     "erosion": ".morphology.operations",
     "euler_number": ".luts.counts",
+    "fill_holes": ".regions.masks",
+    "label": ".regions.labels",
     "lookup": ".core.lookup",
     "make_lut": ".luts.make_lut",
     "neighbourhoods": ".core.neighbourhoods",
     "opening": ".morphology.operations",
     "plugin_path": ".core.plugin",
+    "propagate": ".regions.masks",
+    "remove_small_holes": ".regions.masks",
+    "remove_small_objects": ".regions.masks",
     "sequence": ".luts.named",
     "table": ".luts.named",
     "tables": ".luts.named",

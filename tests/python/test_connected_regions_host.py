@@ -15,34 +15,10 @@ from skimage.morphology import remove_small_holes, remove_small_objects
 from skimage.segmentation import clear_border
 
 from nbrmapc import _host
-from samples import picture
+from samples import blobs, picture, spiral
 
 STRUCTURES = {4: ndi.generate_binary_structure(2, 1), 8: ndi.generate_binary_structure(2, 2)}
 SKIMAGE_CONNECTIVITY = {4: 1, 8: 2}
-
-
-def spiral(side, pitch):
-    """One path winding inwards from the top-left corner, `pitch` rows or columns between turns."""
-    image = np.zeros((side, side), dtype=bool)
-    r = c = 0
-    image[0, 0] = True
-    length = side - 1
-    steps = [(0, 1), (1, 0), (0, -1), (-1, 0)]
-    turn = 0
-    while length > 0:
-        dr, dc = steps[turn % 4]
-        image[r + dr * np.arange(1, length + 1), c + dc * np.arange(1, length + 1)] = True
-        r, c = r + dr * length, c + dc * length
-        if turn >= 2 and turn % 2 == 0:
-            length -= pitch
-        turn += 1
-    return image
-
-
-def blobs(shape, seed):
-    """Smooth shapes with holes, some cut by the edge."""
-    noise = ndi.gaussian_filter(np.random.default_rng(seed).random(shape), 3)
-    return (noise > 0.5) & ~(np.abs(noise - 0.53) < 0.004)
 
 
 def images():

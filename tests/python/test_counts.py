@@ -79,12 +79,27 @@ def test_small_images(image, expected):
 @pytest.mark.parametrize(
     "image, connectivity, message",
     [
-        (np.zeros((3, 3)), 6, "^connectivity must be 4 or 8, got 6$"),
-        (np.zeros((3, 3)), 2, "^connectivity must be 4 or 8, got 2$"),
+        (np.zeros((3, 3)), 6, r"^connectivity must be 4 or 8 \(or 1 or 2\), got 6$"),
+        (np.zeros((3, 3)), 3, r"^connectivity must be 4 or 8 \(or 1 or 2\), got 3$"),
+        (np.zeros((3, 3)), 0, r"^connectivity must be 4 or 8 \(or 1 or 2\), got 0$"),
         (np.zeros((3, 3, 2)), 8, "^euler_number counts 2-d images, not images of 3 axes$"),
     ],
-    ids=["6", "2", "3-d"],
+    ids=["6", "3", "0", "3-d"],
 )
 def test_bad_arguments_are_value_errors(image, connectivity, message):
     with pytest.raises(ValueError, match=message):
         nbrmapc.euler_number(image, connectivity)
+
+
+@pytest.mark.parametrize("name", ["coins", "checkerboard", "random dense"])
+def test_scikit_images_spelling_of_the_connectivity_means_the_same(name):
+    image = IMAGES[name]
+    assert nbrmapc.euler_number(image, 2) == nbrmapc.euler_number(image, 8)
+    assert nbrmapc.euler_number(image, 1) == nbrmapc.euler_number(image, 4)
+    assert nbrmapc.euler_number(image, np.int64(1)) == nbrmapc.euler_number(image, 4)
+
+
+@pytest.mark.parametrize("connectivity", [True, 8.0, "8", None], ids=["bool", "float", "str", "None"])
+def test_a_connectivity_that_is_no_int_is_a_type_error(connectivity):
+    with pytest.raises(TypeError, match="^connectivity must be an int"):
+        nbrmapc.euler_number(np.zeros((3, 3)), connectivity)

@@ -2,7 +2,7 @@
 
 Every import counts, those inside functions too, so that a function-level
 import cannot hide a circle. A module's layer is its subpackage, the first
-part of its name below ``nbrmapc`` (``core``, ``luts``, ``morphology``, ``chunked``, ``cli``);
+part of its name below ``nbrmapc`` (``core``, ``luts``, ``morphology``, ``regions``, ``chunked``, ``cli``);
 the modules at the package's top (the public API, the ``dask`` and ``stores``
 faces, ``__main__``) form one more.
 """

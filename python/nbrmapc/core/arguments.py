@@ -157,10 +157,13 @@ def logical_tables(lut):
     return tables
 
 
-def check_pixel_dtype(dtype):
-    """TypeError unless an image of `dtype` can be read as binary: bool, or numeric with non-zero set."""
+def check_pixel_dtype(dtype, what="image"):
+    """TypeError unless an image of `dtype` can be read as binary: bool, or numeric with non-zero set.
+
+    `what` names the image in the message (``"mask"``, say, where a function takes two).
+    """
     if dtype != np.bool_ and dtype.kind not in "iufc":
-        raise TypeError(f"image has dtype {dtype}; use bool or a numeric dtype (non-zero counts as set)")
+        raise TypeError(f"{what} has dtype {dtype}; use bool or a numeric dtype (non-zero counts as set)")
 
 
 def as_bool(image):
@@ -189,3 +192,30 @@ def as_pixels(image):
         return np.not_equal(image, 0).T, True
     # A ufunc gives a 0-d input back as a scalar, which is no array to lend to the host.
     return np.asarray(np.not_equal(image, 0, order="F")), False
+
+
+# How pixels connect, in the module's words (4 or 8 neighbours) and in scikit-image's (1 or 2: the
+# number of unit steps a neighbour may lie away).
+_CONNECTIVITIES = {4: 4, 8: 8, 1: 4, 2: 8}
+
+
+def connectivity_of(connectivity):
+    """4 or 8 for `connectivity` 4 or 8, or scikit-image's 1 or 2 meaning the same.
+
+    TypeError naming it unless it is an int (bools are not); ValueError for any other int.
+    """
+    if isinstance(connectivity, bool) or not isinstance(connectivity, numbers.Integral):
+        raise TypeError(f"connectivity must be an int (4 or 8, or 1 or 2), not {type(connectivity).__name__}")
+    found = _CONNECTIVITIES.get(int(connectivity))
+    if found is None:
+        raise ValueError(f"connectivity must be 4 or 8 (or 1 or 2), got {connectivity!r}")
+    return found
+
+
+def check_size(size, name):
+    """`size` as an int: TypeError naming `name` unless it is one (bools are not), ValueError if negative."""
+    if isinstance(size, bool) or not isinstance(size, numbers.Integral):
+        raise TypeError(f"{name} must be an int, not {type(size).__name__}")
+    if size < 0:
+        raise ValueError(f"{name} must not be negative, got {size}")
+    return int(size)

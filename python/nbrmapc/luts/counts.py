@@ -2,14 +2,13 @@
 
 import numpy as np
 
-from ..core.arguments import as_pixels
+from ..core.arguments import as_pixels, connectivity_of
 from ..core.lookup import lookup_prepared
 
 
 def _quad_table(connectivity):
     """Four times each 2-by-2 quad's share of the Euler number (Gray's bit-quad counts)."""
-    if connectivity not in (4, 8):
-        raise ValueError(f"connectivity must be 4 or 8, got {connectivity!r}")
+    connectivity = connectivity_of(connectivity)
     table = np.zeros(16, dtype=np.int8)
     set_pixels = np.array([bin(index).count("1") for index in range(16)])
     table[set_pixels == 1] = 1
@@ -33,9 +32,10 @@ def euler_number(image, connectivity=8):
     ----------
     image : array_like
         A 2-d binary image (non-zero is set), or 1-d (one column) or 0-d (one pixel).
-    connectivity : {8, 4}, optional
+    connectivity : {8, 4, 2, 1}, optional
         How set pixels connect into objects: 8 through edges and corners, 4
-        through edges only. Holes connect the other way.
+        through edges only. Holes connect the other way. scikit-image's
+        spelling, 2 for 8 and 1 for 4, means the same.
 
     Returns
     -------
@@ -44,8 +44,10 @@ def euler_number(image, connectivity=8):
 
     Raises
     ------
+    TypeError
+        If `connectivity` is not an int (a bool is not).
     ValueError
-        If `connectivity` is neither 8 nor 4, or the image has more than two axes.
+        If `connectivity` is none of 8, 4, 2 and 1, or the image has more than two axes.
 
     Notes
     -----
