@@ -16,9 +16,9 @@ def run_morphology(args):
     write = _writer(args, False, False)
     pixels = _read_image(args)
     # A multi-page picture is a stack: each page its own image, and every page written back.
-    stack = pixels.ndim == 3
+    stack = pixels.ndim > 2
     if stack:
-        _check_holds_stack(args, pixels.shape[2])
+        _check_holds_stack(args, pixels.shape[:-2])
     operation = getattr(operations, MORPHOLOGY[args.command])
     write(operation(pixels, footprint, iterations=args.iterations, border=args.border == "set", planes=stack))
     return 0
