@@ -191,6 +191,8 @@ def test_a_scheduler_that_refuses_is_named_at_once(tmp_path, image, how, monkeyp
     assert done.stderr.startswith(
         f"nbrmapc: error: cannot reach the dask scheduler at {address} ("
     ), done.stderr
+    # The advice starts a scheduler whose every server, its dashboard included, listens here only.
+    assert "(dask-scheduler --host 127.0.0.1 --dashboard-address 127.0.0.1:0)" in done.stderr
     assert "unexpected" not in done.stderr and done.stderr.count("\n") == 1
     assert not (tmp_path / "out.zarr").exists() and temporaries(tmp_path) == []
 

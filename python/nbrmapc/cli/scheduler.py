@@ -56,8 +56,8 @@ def _check_reachable(address):
         reason = failure.strerror or str(failure) or "no answer"
         raise CommandError(
             f"cannot reach the dask scheduler at {address} ({reason.lower()}): start one there "
-            "(dask-scheduler --host 127.0.0.1) or leave out --scheduler and DASK_SCHEDULER_ADDRESS "
-            "to run on this machine's threads"
+            "(dask-scheduler --host 127.0.0.1 --dashboard-address 127.0.0.1:0) or leave out --scheduler "
+            "and DASK_SCHEDULER_ADDRESS to run on this machine's threads"
         ) from None
 
 
