@@ -2,7 +2,9 @@
 
 import json
 import os
+import re
 import resource
+import shutil
 import signal
 import socket
 import subprocess
@@ -121,6 +123,46 @@ def test_a_missing_chunk_with_a_fill_value_is_that_value(tmp_path, image):
     np.testing.assert_array_equal(
         zarr.open(str(tmp_path / "out.zarr"), mode="r")[:], nbrmapc.apply(expected, "erode")
     )
+
+
+def _compressor(name):
+    numcodecs = pytest.importorskip("numcodecs")
+    return {
+        "blosc": numcodecs.Blosc(),
+        "lz4": numcodecs.LZ4(),
+        "zstd": numcodecs.Zstd(),
+        "gzip": numcodecs.GZip(),
+        "zlib": numcodecs.Zlib(),
+        "none": None,
+    }[name]
+
+
+def chunk_from_a_store_of_smaller_chunks(folder, compressor, image):
+    other = store(os.path.join(os.path.dirname(folder), "other.zarr"), image, (8, 5), compressor=compressor)
+    shutil.copyfile(os.path.join(other, "0.0"), os.path.join(folder, "1.1"))
+    return "1.1"
+
+
+def wider_dtype_than_the_chunks_hold(folder, compressor, image):
+    rewrite_metadata(dtype="<f8")(folder)
+    return r"\d+\.\d+"
+
+
+@pytest.mark.parametrize("output", ["out.zarr", "out.png"])
+@pytest.mark.parametrize("damaged", [chunk_from_a_store_of_smaller_chunks, wider_dtype_than_the_chunks_hold])
+@pytest.mark.parametrize("compressor", ["blosc", "lz4", "zstd", "gzip", "zlib", "none"])
+def test_a_chunk_that_decodes_to_the_wrong_size_is_damaged(tmp_path, image, compressor, damaged, output):
+    # Codecs that decode straight into the chunk's memory fill only the bytes they hold.
+    source = str(store(tmp_path / "in.zarr", image, compressor=_compressor(compressor)))
+    key = damaged(source, _compressor(compressor), image)
+    done = run("apply", source, tmp_path / output, "--table", "erode")
+    assert done.returncode == 1
+    assert re.fullmatch(
+        f"nbrmapc: error: cannot read store {re.escape(repr(source))}: chunk {key} is damaged "
+        r"\(it decodes to \d+ bytes, not the \d+ of a 16-by-10 chunk of \S+\): remove it or write it again\n",
+        done.stderr,
+    ), done.stderr
+    assert not (tmp_path / output).exists() and temporaries(tmp_path) == []
 
 
 def _file_size_limit(size):

@@ -4,6 +4,7 @@ Shared by the store-to-store tasks and the command line's whole-image read of
 a store; every failure to read a chunk is a `ChunkError` that names its key.
 """
 
+import itertools
 import math
 
 import numpy as np
@@ -37,40 +38,88 @@ def _chunk_key(array, index):
     return separator.join(map(str, index))
 
 
-def read_chunk(source, index, chunks, margin, border, level):
-    """The chunk of `source` at `index` as bool, framed by `margin` pixels of the outside on its last two axes.
+def _overlap(first, second):
+    return tuple(slice(max(a.start, b.start), min(a.stop, b.stop)) for a, b in zip(first, second))
 
-    `chunks` is the grid the tasks share (the target's); a chunk missing from a
-    store without a fill value, or one that cannot be decoded, raises
-    `ChunkError` naming its key rather than giving pixels that depend on memory.
+
+def _within(part, whole):
+    """`part` (slices of the image) as slices of the block `whole` covers."""
+    return tuple(slice(p.start - w.start, p.stop - w.start) for p, w in zip(part, whole))
+
+
+def read_chunk(source, index, chunks, margin, border, level):
+    """The block of `source` at `index` as bool, framed by `margin` pixels of the outside on its
+    last two axes.
+
+    `chunks` is the grid the tasks share (the target's chunks, or blocks of
+    them); each stored chunk under the block is read on its own. A chunk
+    missing from a store without a fill value, or one that cannot be decoded
+    or decodes to another size than a chunk holds, raises `ChunkError`
+    naming its key rather than giving pixels that depend on memory.
     """
     region = _slices(index, chunks, source.shape)
-    key = _chunk_key(source, index)
-    stored = source._chunk_key(index) if hasattr(source, "_chunk_key") else key  # with the array's path
-    if source.fill_value is None and chunks == source.chunks and stored not in source.chunk_store:
-        raise ChunkError(f"chunk {key} is missing, and the store has no fill value to read it as")
     lead = tuple(part.stop - part.start for part in region[:-2])
     height, width = (part.stop - part.start for part in region[-2:])
     frame = [(0, 0)] * len(lead) + [(margin, margin)] * 2
     work, inside = framed_array((*lead, height, width), frame, border)
+    under = [range(part.start // size, -(-part.stop // size)) for part, size in zip(region, source.chunks)]
+    for stored in itertools.product(*under):
+        part = _slices(stored, source.chunks, source.shape)
+        shared = _overlap(part, region)
+        _set_pixels(inside[_within(shared, region)], _decoded(source, stored)[_within(shared, part)], level)
+    return work
+
+
+def _set_pixels(pixels, values, level):
+    """Sets the bool `pixels` from stored `values`: as they are, non-zero, or from `level` on."""
+    if values.dtype == np.bool_:
+        pixels[...] = values
+    elif level is None:
+        np.not_equal(values, 0, out=pixels)
+    else:
+        np.greater_equal(values, level, out=pixels)
+
+
+def _decoded(source, index):
+    """The stored chunk of `source` at `index`, whole (an edge chunk is stored as wide as the others).
+
+    Decoded here rather than by zarr, which decodes some codecs straight into
+    the chunk's memory and so fills only as many bytes as a damaged file holds.
+    """
+    key = _chunk_key(source, index)
+    stored = source._chunk_key(index) if hasattr(source, "_chunk_key") else key  # with the array's path
     try:
-        # Read whole and then copied in: zarr fills a strided `out` far more slowly. Zeros first,
-        # so a chunk missing from a store without a fill value is never memory's old contents.
-        block = np.zeros(inside.shape, dtype=source.dtype)
-        source.get_basic_selection(region, out=block)
+        data = source.chunk_store[stored]
+    except KeyError:
+        if source.fill_value is None:
+            raise ChunkError(
+                f"chunk {key} is missing, and the store has no fill value to read it as"
+            ) from None
+        return np.broadcast_to(np.array(source.fill_value, dtype=source.dtype), source.chunks)
+    except MemoryError:
+        raise
+    except Exception as failure:
+        raise _damaged(key, _reason(failure)) from None
+    try:
+        if source.compressor is not None:
+            data = source.compressor.decode(data)
+        for codec in reversed(source.filters or ()):
+            data = codec.decode(data)
+        flat = np.frombuffer(data, dtype=np.uint8)
     except MemoryError:
         raise
     except Exception as failure:  # each codec fails in its own way (blosc: RuntimeError, zlib: zlib.error)
-        raise ChunkError(
-            f"chunk {key} is damaged ({_reason(failure)}): remove it or write it again"
-        ) from None
-    if source.dtype == np.bool_:
-        inside[...] = block
-    elif level is None:
-        np.not_equal(block, 0, out=inside)
-    else:
-        np.greater_equal(block, level, out=inside)
-    return work
+        raise _damaged(key, _reason(failure)) from None
+    expected = math.prod(source.chunks) * source.dtype.itemsize
+    if flat.size != expected:
+        shape = "-by-".join(map(str, source.chunks))
+        held = f"not the {expected} of a {shape} chunk of {source.dtype.str}"
+        raise _damaged(key, f"it decodes to {flat.size} bytes, {held}")
+    return flat.view(source.dtype).reshape(source.chunks, order=source.order)
+
+
+def _damaged(key, reason):
+    return ChunkError(f"chunk {key} is damaged ({reason}): remove it or write it again")
 
 
 def _reason(failure):
