@@ -257,6 +257,66 @@ def test_a_later_run_removes_the_temporaries_of_killed_runs_only(tmp_path, image
     assert temporaries(tmp_path) == sorted([running.name, other.name])
 
 
+# Runs the command line with every rename that touches OUTPUT followed by a SIGKILL of the process:
+# the narrowest window of a replacement. With "two renames" the system's exchange is taken away.
+_KILLED_AT_THE_REPLACEMENT = """
+import os, signal, sys
+import nbrmapc.cli.store_run as store_run
+from nbrmapc.cli.main import main
+
+target, mode = os.path.abspath(sys.argv[1]), sys.argv[2]
+
+def killed_after(step):
+    def run(source, destination, *rest):
+        done = step(source, destination, *rest)
+        if target in (os.path.abspath(source), os.path.abspath(destination)):
+            os.kill(os.getpid(), signal.SIGKILL)
+        return done
+    return run
+
+os.replace, os.rename = killed_after(os.replace), killed_after(os.rename)
+if hasattr(store_run, "exchange"):
+    store_run.exchange = killed_after(store_run.exchange) if mode == "exchange" else lambda *paths: False
+sys.exit(main(sys.argv[3:]))
+"""
+
+
+@pytest.mark.parametrize("mode", ["exchange", "two renames"])
+def test_a_run_killed_while_it_replaces_output_never_loses_it(tmp_path, image, previous, mode):
+    source = store(tmp_path / "in.zarr", image)
+    killed = subprocess.run(
+        [sys.executable, "-c", _KILLED_AT_THE_REPLACEMENT, previous, mode, "apply", source, previous,
+         "--table", "erode"],
+        capture_output=True,
+        text=True,
+        timeout=120,
+        check=False,
+    )
+    assert killed.returncode == -signal.SIGKILL, killed.stderr
+    result = nbrmapc.apply(image, "erode")
+    if mode == "exchange":  # one step: OUTPUT is the new store at once
+        np.testing.assert_array_equal(zarr.open(str(previous), mode="r")[:], result)
+    # A later run to the same OUTPUT cleans up after the killed one, and fails itself.
+    damage("in.zarr", "1.2", lambda data: b"")(str(source))
+    done = run("apply", source, previous, "--table", "erode")
+    assert done.returncode == 1 and "chunk 1.2 is damaged" in done.stderr, done.stderr
+    kept = result if mode == "exchange" else ~image
+    np.testing.assert_array_equal(zarr.open(str(previous), mode="r")[:], kept)
+    assert temporaries(tmp_path) == []
+
+
+def test_a_killed_runs_set_aside_output_goes_back_when_output_is_missing(tmp_path, image):
+    output = tmp_path / "out.zarr"
+    killed = tmp_path / f".out.zarr.{_dead_pid()}.abc123.part"
+    killed.mkdir()
+    store(killed / "replaced", ~image)
+    store(killed / "0.zarr", image)
+    done = run("apply", tmp_path / "missing.zarr", output, "--table", "erode")
+    assert done.returncode == 1 and "cannot read store" in done.stderr
+    np.testing.assert_array_equal(zarr.open(str(output), mode="r")[:], ~image)
+    assert temporaries(tmp_path) == []
+
+
 def _wait_for(condition, process, timeout=120):
     """Polls until `condition()` holds; the process must still be running then."""
     deadline = time.monotonic() + timeout

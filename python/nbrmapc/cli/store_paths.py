@@ -5,6 +5,10 @@ import re
 import shutil
 
 from .errors import CommandError
+from .renames import rename_new
+
+# The name in a run's temporary folder of the OUTPUT it replaces in two renames, between them.
+SET_ASIDE = "replaced"
 
 
 def _is_group(folder):
@@ -45,13 +49,18 @@ def check_paths(source, target):
         raise CommandError(f"OUTPUT {target!r} contains INPUT {source!r}, so writing it would lose the input")
     if common == real_source:
         raise CommandError(f"OUTPUT {target!r} lies inside INPUT {source!r}; write the result beside it")
-    if os.path.lexists(target_path):
-        kind = _kind(target_path)
+    check_replaceable(target_path, target)
+    return source_path, target_path
+
+
+def check_replaceable(path, shown):
+    """Refuses, naming OUTPUT as `shown`, anything at `path` but a Zarr array, the one thing a run replaces."""
+    if os.path.lexists(path):
+        kind = _kind(path)
         if kind is not None:
             raise CommandError(
-                f"OUTPUT {target!r} is {kind}; only a Zarr array is replaced: remove it or name another OUTPUT"
+                f"OUTPUT {shown!r} is {kind}; only a Zarr array is replaced: remove it or name another OUTPUT"
             )
-    return source_path, target_path
 
 
 def _alive(pid):
@@ -65,14 +74,27 @@ def _alive(pid):
 
 
 def remove_stale_temporaries(target):
-    """Removes the temporary stores of earlier runs to `target` whose process has gone (a SIGKILL)."""
+    """Removes the temporary stores of earlier runs to `target` whose process has gone (a SIGKILL).
+
+    A run killed between setting the old OUTPUT aside and renaming its result
+    into place left `target` missing: the store it set aside goes back there.
+    """
     folder, name = os.path.split(target)
     pattern = re.compile(r"\." + re.escape(name) + r"\.(\d+)\.[^.]+\.part\Z")
     try:
-        entries = os.listdir(folder)
+        entries = sorted(os.listdir(folder))
     except OSError:
         return
     for entry in entries:
         found = pattern.match(entry)
         if found and int(found.group(1)) != os.getpid() and not _alive(int(found.group(1))):
-            shutil.rmtree(os.path.join(folder, entry), ignore_errors=True)
+            temporary = os.path.join(folder, entry)
+            aside = os.path.join(temporary, SET_ASIDE)
+            if os.path.isdir(aside) and not os.path.lexists(target):
+                try:
+                    rename_new(aside, target)
+                except FileExistsError:
+                    pass  # another run has written OUTPUT since: the store set aside is old
+                except OSError:
+                    continue  # never removed while it may be the only copy of OUTPUT
+            shutil.rmtree(temporary, ignore_errors=True)

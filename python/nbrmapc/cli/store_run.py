@@ -15,7 +15,8 @@ from .arrays import check_pixel_limit, pixel_level
 from .errors import CommandError, cycle_message
 from .scheduler import Progress, scheduler
 from .signals import signals_deferred, signals_held
-from .store_paths import check_paths, is_store, remove_stale_temporaries
+from .renames import exchange
+from .store_paths import SET_ASIDE, check_paths, is_store, remove_stale_temporaries
 
 __all__ = ["read_whole", "run", "write_whole"]
 
@@ -86,11 +87,12 @@ def run(args, lut, numeric):
         if given:
             raise CommandError(f"{option} is for pictures; a Zarr store holds its pixels as they are")
     source_path, target = check_paths(args.input, args.output)
+    # First of all, so that an OUTPUT a killed run left set aside is back even if this run fails.
+    remove_stale_temporaries(target)
     source = _open_input(source_path, args.input)
     level = pixel_level(args, source.dtype)
     iterations = None if args.until_stable else args.iterations
     address = args.scheduler or os.environ.get("DASK_SCHEDULER_ADDRESS") or None
-    remove_stale_temporaries(target)
     temporary = _temporary_folder(target, args.output)
     outputs = _Stores(temporary, source)
     try:
@@ -105,7 +107,7 @@ def run(args, lut, numeric):
             finally:
                 progress.close()
         with signals_held():
-            _replace_store(outputs.last, target, temporary)
+            _replace_store(outputs.last, target, temporary, args.output)
     except OSError as failure:
         raise CommandError(_cannot_write(args.output, failure)) from None
     except ChunkError as failure:
@@ -228,19 +230,26 @@ def _merged_chunks(source, tables, iterations, new_store, compute):
     return rounds, True
 
 
-def _replace_store(complete, target, temporary):
-    """Renames the store `complete` to `target`; a store already there is first put aside in
-    `temporary`, which goes as a whole afterwards."""
+def _replace_store(complete, target, temporary, shown):
+    """Puts the store `complete` at `target` in one step; a Zarr array already there ends up in
+    `temporary`, which goes as a whole afterwards.
+
+    Where the system cannot exchange two paths, the old array is renamed
+    aside first, so a SIGKILL between the two renames leaves OUTPUT missing
+    until the next run to it puts the old one back (`remove_stale_temporaries`).
+    """
     os.chmod(complete, 0o777 & ~_umask())
     if not os.path.lexists(target):
         os.replace(complete, target)
         return
-    aside = os.path.join(temporary, "replaced")
-    os.replace(target, aside)
+    if exchange(complete, target):
+        return
+    aside = os.path.join(temporary, SET_ASIDE)
+    os.rename(target, aside)
     try:
-        os.replace(complete, target)
+        os.rename(complete, target)
     except BaseException:
-        os.replace(aside, target)
+        os.rename(aside, target)
         raise
 
 
@@ -294,7 +303,7 @@ def write_whole(args, result):
         complete = os.path.join(temporary, "0.zarr")
         zarr.open_array(complete, mode="w", shape=result.shape, dtype=result.dtype)[...] = result
         with signals_held():
-            _replace_store(complete, target, temporary)
+            _replace_store(complete, target, temporary, args.output)
     except OSError as failure:
         raise CommandError(_cannot_write(args.output, failure)) from None
     finally:
