@@ -317,6 +317,92 @@ def test_a_killed_runs_set_aside_output_goes_back_when_output_is_missing(tmp_pat
     assert temporaries(tmp_path) == []
 
 
+def run_here(capsys, *args):
+    """The command line in this process, for a test that changes what the run sees while it runs."""
+    from nbrmapc.cli.main import main
+
+    status = main([str(arg) for arg in args])
+    return status, capsys.readouterr().err
+
+
+def while_computing(monkeypatch, change):
+    """Makes `change()` once the run has checked its paths and computes."""
+    import nbrmapc.stores
+
+    rounds = nbrmapc.stores.store_rounds
+
+    def computing(*args, **options):
+        change()
+        return rounds(*args, **options)
+
+    monkeypatch.setattr(nbrmapc.stores, "store_rounds", computing)
+
+
+def a_folder(path):
+    path.mkdir()
+    (path / "notes.txt").write_text("mine")
+
+
+def an_empty_folder(path):
+    path.mkdir()
+
+
+def a_group_for_the_array(path):
+    shutil.rmtree(path, ignore_errors=True)
+    zarr.open_group(str(path), mode="w").create_dataset("inner", data=np.ones((2, 2), dtype=bool))
+
+
+def contents(path):
+    return sorted(str(found.relative_to(path)) for found in path.rglob("*"))
+
+
+@pytest.mark.parametrize(
+    "made, existing, kind",
+    [
+        (a_folder, False, "a folder that is not a Zarr array"),
+        (an_empty_folder, False, "a folder that is not a Zarr array"),
+        (a_group_for_the_array, True, "a Zarr group"),
+    ],
+    ids=["folder", "empty folder", "group"],
+)
+def test_what_comes_at_output_while_the_run_computes_is_never_replaced(
+    tmp_path, image, monkeypatch, capsys, made, existing, kind
+):
+    source, output = store(tmp_path / "in.zarr", image), tmp_path / "out.zarr"
+    if existing:
+        store(output, ~image)
+    while_computing(monkeypatch, lambda: made(output))
+    status, stderr = run_here(capsys, "apply", source, output, "--table", "erode", "--iterations", "2")
+    assert status == 1
+    assert stderr == (
+        f"nbrmapc: error: OUTPUT {str(output)!r} is {kind}; only a Zarr array is replaced: "
+        "remove it or name another OUTPUT\n"
+    )
+    made(expected := tmp_path / "expected")
+    assert contents(output) == contents(expected)
+    assert temporaries(tmp_path) == []
+
+
+@pytest.mark.parametrize("mode", ["exchange", "two renames"])
+def test_a_group_that_comes_between_the_last_check_and_the_replacement_is_put_back(
+    tmp_path, image, previous, monkeypatch, capsys, mode
+):
+    import nbrmapc.cli.store_run as store_run
+
+    exchange = store_run.exchange
+
+    def group_first(first, second):
+        a_group_for_the_array(previous)
+        return exchange(first, second) if mode == "exchange" else False
+
+    monkeypatch.setattr(store_run, "exchange", group_first)
+    source = store(tmp_path / "in.zarr", image)
+    status, stderr = run_here(capsys, "apply", source, previous, "--table", "erode")
+    assert status == 1 and "is a Zarr group; only a Zarr array is replaced" in stderr, stderr
+    assert zarr.open(str(previous), mode="r")["inner"][:].all()
+    assert temporaries(tmp_path) == []
+
+
 def _wait_for(condition, process, timeout=120):
     """Polls until `condition()` holds; the process must still be running then."""
     deadline = time.monotonic() + timeout

@@ -15,8 +15,8 @@ from .arrays import check_pixel_limit, pixel_level
 from .errors import CommandError, cycle_message
 from .scheduler import Progress, scheduler
 from .signals import signals_deferred, signals_held
-from .renames import exchange
-from .store_paths import SET_ASIDE, check_paths, is_store, remove_stale_temporaries
+from .renames import exchange, rename_new
+from .store_paths import SET_ASIDE, check_paths, check_replaceable, is_store, remove_stale_temporaries
 
 __all__ = ["read_whole", "run", "write_whole"]
 
@@ -234,19 +234,31 @@ def _replace_store(complete, target, temporary, shown):
     """Puts the store `complete` at `target` in one step; a Zarr array already there ends up in
     `temporary`, which goes as a whole afterwards.
 
+    What is at `target` is checked again here, since anything may have come
+    there while the run computed: a folder or a group is never replaced.
     Where the system cannot exchange two paths, the old array is renamed
     aside first, so a SIGKILL between the two renames leaves OUTPUT missing
     until the next run to it puts the old one back (`remove_stale_temporaries`).
     """
     os.chmod(complete, 0o777 & ~_umask())
-    if not os.path.lexists(target):
-        os.replace(complete, target)
+    try:
+        rename_new(complete, target)
         return
+    except FileExistsError:
+        pass
+    check_replaceable(target, shown)
     if exchange(complete, target):
+        # `complete` now names what was at `target`: an array, unless it changed since the check.
+        try:
+            check_replaceable(complete, shown)
+        except CommandError:
+            exchange(complete, target)
+            raise
         return
     aside = os.path.join(temporary, SET_ASIDE)
     os.rename(target, aside)
     try:
+        check_replaceable(aside, shown)
         os.rename(complete, target)
     except BaseException:
         os.rename(aside, target)
