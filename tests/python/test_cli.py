@@ -126,6 +126,72 @@ def test_a_huge_count_of_passes_stops_once_the_image_is_stable_and_says_so(tmp_p
     np.testing.assert_array_equal(read_bits(output, invert=True), image)
 
 
+def _linked(make, name):
+    def other_name(folder):
+        make(folder / "a.png", folder / name)
+        return name
+
+    return other_name
+
+
+# INPUT is d/a.png, and the run starts in d: OUTPUT names that file too.
+SAME_FILE = {
+    "same name": lambda folder: "a.png",
+    "dot": lambda folder: "./a.png",
+    "through the parent": lambda folder: "../d/a.png",
+    "symbolic link": _linked(lambda target, link: os.symlink(target.name, link), "link.png"),
+    "hard link": _linked(os.link, "hard.png"),
+}
+
+
+@pytest.fixture
+def in_folder(tmp_path, picture):
+    """The picture as d/a.png, and its dark pixels."""
+    source, dark = picture
+    (tmp_path / "d").mkdir()
+    os.rename(source, tmp_path / "d" / "a.png")
+    return tmp_path / "d", dark
+
+
+@pytest.mark.parametrize("other_name", SAME_FILE.values(), ids=SAME_FILE)
+def test_an_output_that_is_the_input_is_refused(in_folder, other_name):
+    folder, _ = in_folder
+    output = other_name(folder)
+    before = (folder / "a.png").read_bytes(), sorted(os.listdir(folder))
+    done = run("apply", "a.png", output, "--table", "erode", cwd=folder)
+    assert done.returncode == 1
+    assert done.stderr == (
+        f"nbrmapc: error: OUTPUT {output!r} is INPUT 'a.png'; name another OUTPUT, "
+        "or pass --in-place to write the result over INPUT\n"
+    )
+    assert ((folder / "a.png").read_bytes(), sorted(os.listdir(folder))) == before
+
+
+@pytest.mark.parametrize("other_name", SAME_FILE.values(), ids=SAME_FILE)
+def test_in_place_writes_the_result_over_the_input(in_folder, other_name):
+    folder, dark = in_folder
+    output = other_name(folder)
+    before = (folder / "a.png").read_bytes()
+    done = run("apply", "a.png", output, "--table", "erode", "--invert", "--in-place", cwd=folder)
+    assert (done.returncode, done.stderr) == (0, "")
+    np.testing.assert_array_equal(read_bits(folder / output, invert=True), nbrmapc.apply(dark, "erode"))
+    if output == "link.png":  # the file it names is replaced, and the link kept
+        assert os.path.islink(folder / output)
+    if output == "hard.png":  # a new file, renamed over this name only
+        assert (folder / "a.png").read_bytes() == before
+
+
+def test_in_place_with_another_output_is_refused(in_folder):
+    folder, _ = in_folder
+    done = run("apply", "a.png", "b.png", "--table", "erode", "--in-place", cwd=folder)
+    assert done.returncode == 1
+    assert done.stderr == (
+        "nbrmapc: error: --in-place writes the result over INPUT, and OUTPUT 'b.png' is another file than "
+        "INPUT 'a.png'; name INPUT as OUTPUT too, or leave out --in-place\n"
+    )
+    assert os.listdir(folder) == ["a.png"]
+
+
 def test_quiet_says_nothing(tmp_path, picture):
     source, _ = picture
     done = run(

@@ -38,7 +38,9 @@ COMMANDS = {
     "folder as input": (["apply", "{d}/folder", "{d}/out.png", "--table", "erode"], 1, r"Is a directory"),
     "dangling link as input": (["apply", "{d}/dangling.png", "{d}/o.png", "--table", "erode"], 1, r"No such"),
     "link as input": (["apply", "{d}/link.png", "{d}/out.png", "--table", "erode"], 0, None),
-    "link as output": (["apply", "{d}/in.png", "{d}/link.png", "--table", "erode"], 0, None),
+    "link to the input as output": (
+        ["apply", "{d}/in.png", "{d}/link.png", "--table", "erode"], 1, r"is INPUT .*, or pass --in-place"
+    ),
     "FIFO as output": (["apply", "{d}/in.png", "{d}/fifo.png", "--table", "erode"], 0, None),
     "folder as output": (["apply", "{d}/in.png", "{d}/folder", "--table", "erode"], 1, r"image format"),
     "output in a missing folder": (

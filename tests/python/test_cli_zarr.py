@@ -105,7 +105,7 @@ def test_a_failure_leaves_the_output_as_it_was(tmp_path, image, make, options, w
 @pytest.mark.parametrize(
     "output, words",
     [
-        ("in.zarr", "OUTPUT is INPUT"),
+        ("in.zarr", "is INPUT"),
         ("out.zarr --invert", "--invert is for pictures"),
         ("out.zarr --max-pixels 10", "--max-pixels is for pictures"),
     ],
@@ -145,7 +145,7 @@ def files_under(folder):
     [
         ("g.zarr/in.zarr", "g.zarr", "contains INPUT"),
         ("in.zarr", "in.zarr/out.zarr", "inside INPUT"),
-        ("in.zarr", "link.zarr", "OUTPUT is INPUT"),
+        ("in.zarr", "link.zarr", "is INPUT"),
         ("in.zarr", "g.zarr", "is a Zarr group"),
         ("in.zarr", "folder.zarr", "not a Zarr array"),
         ("in.zarr", "file.zarr", "is a file"),
@@ -164,6 +164,43 @@ def test_an_output_that_would_lose_data_is_refused(tmp_path, image, source, outp
     assert done.returncode == 1 and words in done.stderr, done.stderr
     assert done.stderr.count("\n") == 1
     assert files_under(tmp_path) == before
+
+
+def _symbolic_link(folder):
+    os.symlink("in.zarr", folder / "link.zarr")
+    return "link.zarr"
+
+
+# INPUT is d/in.zarr, and the run starts in d: OUTPUT names that store too.
+SAME_STORE = {
+    "same name": lambda folder: "in.zarr",
+    "dot": lambda folder: "./in.zarr",
+    "through the parent": lambda folder: "../d/in.zarr",
+    "symbolic link": _symbolic_link,
+}
+
+
+@pytest.mark.parametrize("other_name", SAME_STORE.values(), ids=SAME_STORE)
+def test_an_output_store_that_is_the_input_is_refused_unless_in_place(tmp_path, image, other_name):
+    folder = tmp_path / "d"
+    folder.mkdir()
+    store(folder / "in.zarr", image)
+    output = other_name(folder)
+    before = files_under(folder)
+    done = run("apply", "in.zarr", output, "--table", "erode", "--iterations", "3", cwd=folder)
+    assert done.returncode == 1
+    assert done.stderr == (
+        f"nbrmapc: error: OUTPUT {output!r} is INPUT 'in.zarr'; name another OUTPUT, "
+        "or pass --in-place to write the result over INPUT\n"
+    )
+    assert files_under(folder) == before
+    # Read whole into a temporary store, then exchanged with it: the store itself, not a link, is replaced.
+    done = run("apply", "in.zarr", output, "--table", "erode", "--iterations", "3", "--in-place", cwd=folder)
+    assert (done.returncode, done.stderr) == (0, "")
+    written = zarr.open(str(folder / "in.zarr"), mode="r")[:]
+    np.testing.assert_array_equal(written, nbrmapc.apply(image, "erode", 3))
+    assert os.path.islink(folder / output) == (output == "link.zarr")
+    assert leftovers(folder) == []
 
 
 def test_an_array_in_a_group_is_read_and_written(tmp_path, image):

@@ -5,6 +5,7 @@ run imports what it needs and ``nbrmapc tables`` none of them.
 """
 
 import contextlib
+import os
 import sys
 import warnings
 
@@ -20,7 +21,7 @@ from .atomic import write_atomically
 from .errors import CommandError, cycle_message
 from .options import PROG
 from .signals import signals_deferred
-from .store_paths import is_store
+from .store_paths import check_in_place, is_store
 
 # Pillow's names of formats that store an approximation of the pixels by default.
 _LOSSY = frozenset({"JPEG", "MPO", "WEBP"})
@@ -34,6 +35,7 @@ def run_apply(args):
     iterations = None if args.until_stable else args.iterations  # None: until stable
     if numeric and iterations != 1:
         raise CommandError("repeated passes feed each result back in, so they need a logical (0/1) table")
+    check_in_place(args.input, args.output, args.in_place)
     store_in, store_out = is_store(args.input), is_store(args.output)
     if store_in and store_out:
         _summarise(args, lut, iterations, *store_run.run(args, lut, numeric))
@@ -167,10 +169,12 @@ def _writer(args, numeric, store_out):
 
         return lambda result: store_run.write_whole(args, result)
     encode = _encoder(args.output, numeric)
+    # In place, the file itself is replaced, not a symbolic link that names it.
+    path = os.path.realpath(args.output) if args.in_place else args.output
 
     def write(result):
         try:
-            write_atomically(args.output, lambda file: encode(file, result, args.invert))
+            write_atomically(path, lambda file: encode(file, result, args.invert))
         except OSError as error:
             raise CommandError(f"cannot write {args.output!r}: {error.strerror or error}") from None
 

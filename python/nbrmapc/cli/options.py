@@ -107,6 +107,13 @@ def _add_apply(commands):
         default=None,
         help="largest picture to read, in pixels (default: Pillow's decompression-bomb limit)",
     )
+    parser.add_argument(
+        "--in-place",
+        action="store_true",
+        help="write the result over INPUT, which OUTPUT names too (by any name); without it an "
+        "OUTPUT that is INPUT is refused. A picture is written to a new file renamed over it (another "
+        "hard link keeps the old contents), a store to a temporary store exchanged with it",
+    )
     parser.add_argument("--quiet", action="store_true", help="no progress bar or summary")
     parser.add_argument(
         "--scheduler",

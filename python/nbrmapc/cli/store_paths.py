@@ -34,16 +34,46 @@ def _kind(path):
     return "a file"
 
 
+def same_file(first, second):
+    """Whether two paths name one file or folder: one real path, or (hard links, bind mounts) one
+    device and inode."""
+    if os.path.realpath(first) == os.path.realpath(second):
+        return True
+    try:
+        one, other = os.stat(first), os.stat(second)
+    except OSError:
+        return False
+    return (one.st_dev, one.st_ino) == (other.st_dev, other.st_ino)
+
+
+def check_in_place(source, target, in_place):
+    """Refuses an OUTPUT that is INPUT by any name unless `in_place` (--in-place) says so, and
+    --in-place with an OUTPUT that is another file; on every path, images and stores alike."""
+    if same_file(source, target):
+        if not in_place:
+            raise CommandError(
+                f"OUTPUT {target!r} is INPUT {source!r}; name another OUTPUT, "
+                "or pass --in-place to write the result over INPUT"
+            )
+    elif in_place:
+        raise CommandError(
+            f"--in-place writes the result over INPUT, and OUTPUT {target!r} is another file than "
+            f"INPUT {source!r}; name INPUT as OUTPUT too, or leave out --in-place"
+        )
+
+
 def check_paths(source, target):
     """The absolute paths of INPUT and OUTPUT, once sure that writing OUTPUT cannot harm INPUT.
 
-    OUTPUT may not be INPUT under another name (a symbolic link), contain it
-    or lie inside it, and an existing OUTPUT is replaced only if it is a Zarr array.
+    OUTPUT that is INPUT by any name (`check_in_place` has allowed it) is
+    INPUT's real path, so the result replaces INPUT itself, not a link to
+    it. Otherwise OUTPUT may not contain INPUT or lie inside it, and an
+    existing OUTPUT is replaced only if it is a Zarr array.
     """
     source_path, target_path = os.path.abspath(source), os.path.abspath(target)
     real_source, real_target = os.path.realpath(source_path), os.path.realpath(target_path)
-    if real_source == real_target:
-        raise CommandError("OUTPUT is INPUT; write the result to another store")
+    if same_file(source_path, target_path):
+        return source_path, real_source
     common = os.path.commonpath([real_source, real_target])
     if common == real_target:
         raise CommandError(f"OUTPUT {target!r} contains INPUT {source!r}, so writing it would lose the input")
@@ -54,7 +84,8 @@ def check_paths(source, target):
 
 
 def check_replaceable(path, shown):
-    """Refuses, naming OUTPUT as `shown`, anything at `path` but a Zarr array, the one thing a run replaces."""
+    """Refuses, naming OUTPUT as `shown`, anything at `path` but a Zarr array, the one thing a run
+    replaces."""
     if os.path.lexists(path):
         kind = _kind(path)
         if kind is not None:
