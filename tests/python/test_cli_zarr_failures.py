@@ -403,6 +403,93 @@ def test_a_group_that_comes_between_the_last_check_and_the_replacement_is_put_ba
     assert temporaries(tmp_path) == []
 
 
+def written_an_hour_ago(folder):
+    """A store as one written well before the run: any file written during it has another time."""
+    earlier = time.time() - 3600
+    for root, _, names in os.walk(folder):
+        for name in names:
+            os.utime(os.path.join(root, name), (earlier, earlier))
+    return folder
+
+
+def a_chunk_removed(source):
+    os.unlink(os.path.join(source, "1.2"))
+
+
+def a_chunk_added(source):
+    # Missing from the start, so read as the fill value, had it not come while the run read the store.
+    store(os.path.join(os.path.dirname(source), "donor.zarr"), np.ones((45, 38), dtype=bool))
+    shutil.copyfile(os.path.join(os.path.dirname(source), "donor.zarr", "0.0"), os.path.join(source, "0.0"))
+
+
+def the_store_written_again(source):
+    store(source, np.ones((45, 38), dtype=bool))
+
+
+def the_store_removed(source):
+    shutil.rmtree(source)
+
+
+def replaced_by_a_run_whose_output_it_is(source):
+    other = store(os.path.join(os.path.dirname(source), "other.zarr"), np.ones((45, 38), dtype=bool))
+    assert run("apply", other, source, "--table", "erode").returncode == 0
+
+
+def its_metadata_written_again(source):
+    rewrite_metadata(fill_value=1)(source)
+
+
+@pytest.mark.parametrize(
+    "change, what",
+    [
+        (a_chunk_removed, "a chunk file was removed, added or written again"),
+        (a_chunk_added, "a chunk file was removed, added or written again"),
+        # zarr makes the folder and the same .zarray again, which may get the old ones' inodes.
+        (the_store_written_again, "it was replaced by another folder|its .zarray was .*|a chunk .*"),
+        (the_store_removed, "it was removed"),
+        (replaced_by_a_run_whose_output_it_is, "it was replaced by another folder"),
+        (its_metadata_written_again, r"its \.zarray was written again"),
+    ],
+    ids=["chunk removed", "chunk added", "written again", "removed", "replaced by a run", "metadata"],
+)
+@pytest.mark.parametrize("fill_value", [0, None])
+def test_an_input_store_changed_while_the_run_reads_it_is_refused(
+    tmp_path, image, previous, monkeypatch, capsys, change, what, fill_value
+):
+    source = written_an_hour_ago(store(tmp_path / "in.zarr", image, fill_value=fill_value))
+    if change is a_chunk_added:
+        if fill_value is None:
+            pytest.skip("a store without a fill value cannot miss a chunk from the start")
+        os.unlink(source / "0.0")
+    while_computing(monkeypatch, lambda: change(str(source)))
+    status, stderr = run_here(capsys, "apply", source, previous, "--table", "erode", "--iterations", "2")
+    assert status == 1
+    assert re.fullmatch(
+        f"nbrmapc: error: INPUT {re.escape(repr(str(source)))} changed while the run read it \\(({what})\\), "
+        "so the result would mix two states of it; OUTPUT is left as it was: run again once nothing "
+        "writes INPUT\n",
+        stderr,
+    ), stderr
+    assert_left_as_it_was(tmp_path, previous, image)
+
+
+def test_an_input_store_changed_while_it_is_read_whole_is_refused(tmp_path, image, monkeypatch, capsys):
+    import nbrmapc.cli.store_run as store_run
+
+    source = store(tmp_path / "in.zarr", image)
+    read_chunk = store_run.read_chunk
+
+    def removing_a_chunk(*args):
+        if os.path.exists(source / "1.2"):
+            a_chunk_removed(str(source))
+        return read_chunk(*args)
+
+    monkeypatch.setattr(store_run, "read_chunk", removing_a_chunk)
+    status, stderr = run_here(capsys, "apply", source, tmp_path / "out.png", "--table", "erode")
+    assert status == 1 and "changed while the run read it (a chunk file was removed" in stderr, stderr
+    assert not (tmp_path / "out.png").exists()
+
+
 def _wait_for(condition, process, timeout=120):
     """Polls until `condition()` holds; the process must still be running then."""
     deadline = time.monotonic() + timeout

@@ -13,6 +13,7 @@ from ..core.apply import CycleError
 from ..core.arguments import logical_tables
 from .arrays import check_pixel_limit, pixel_level
 from .errors import CommandError, cycle_message
+from .input_snapshot import InputSnapshot
 from .scheduler import Progress, scheduler
 from .signals import signals_deferred, signals_held
 from .renames import exchange, rename_new
@@ -89,6 +90,7 @@ def run(args, lut, numeric):
     source_path, target = check_paths(args.input, args.output)
     # First of all, so that an OUTPUT a killed run left set aside is back even if this run fails.
     remove_stale_temporaries(target)
+    snapshot = InputSnapshot(source_path)
     source = _open_input(source_path, args.input)
     level = pixel_level(args, source.dtype)
     iterations = None if args.until_stable else args.iterations
@@ -106,11 +108,13 @@ def run(args, lut, numeric):
                     found = _run_on_chunks(source, lut, tables, iterations, level, outputs, compute, progress)
             finally:
                 progress.close()
+        snapshot.check_unchanged(args.input)
         with signals_held():
             _replace_store(outputs.last, target, temporary, args.output)
     except OSError as failure:
         raise CommandError(_cannot_write(args.output, failure)) from None
     except ChunkError as failure:
+        snapshot.check_unchanged(args.input)  # a chunk gone missing is told as what happened to INPUT
         raise CommandError(f"cannot read store {args.input!r}: {failure}") from None
     finally:
         with signals_held():
@@ -288,6 +292,7 @@ def read_whole(args):
     """
     if args.scheduler:
         raise CommandError("--scheduler runs store to store; name OUTPUT *.zarr too")
+    snapshot = InputSnapshot(os.path.abspath(args.input))
     source = _open_input(os.path.abspath(args.input), args.input)
     check_pixel_limit(args, source.shape)
     level = pixel_level(args, source.dtype)
@@ -297,7 +302,9 @@ def read_whole(args):
             block = read_chunk(source, index, tuple(source.chunks), 0, False, level)
             image[selection(source, index)] = block
     except ChunkError as failure:
+        snapshot.check_unchanged(args.input)  # a chunk gone missing is told as what happened to INPUT
         raise CommandError(f"cannot read store {args.input!r}: {failure}") from None
+    snapshot.check_unchanged(args.input)
     return image
 
 
