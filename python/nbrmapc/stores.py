@@ -1,13 +1,15 @@
-"""Passes from one Zarr array to another, every chunk a task of its own that reads it once.
+"""Passes from one Zarr array to another, every block of chunks a task of its own that reads it once.
 
 Every chunk of the result equals the same part of the whole-image NumPy
-result, bit for bit. A task reads its chunk into a frame as wide as the
-passes it runs, a small task cuts the bands along the chunk's sides from
-it, and a third fills the frame with its neighbours' bands (or the
-outside's value at the image's edge), runs the passes and writes the chunk.
-So each chunk is decompressed once and compressed once per exchange of
-margins, and memory holds the chunks at work and the bands, never a whole
-row of chunks.
+result, bit for bit. A task takes a block of whole chunks at least 256
+pixels a side (one chunk, when chunks are that large; the whole side when it
+is smaller), so that small chunks do not cost a task each. It reads its
+block into a frame as wide as the passes it runs, a small task cuts the
+bands along the block's sides from it, and a third fills the frame with its
+neighbours' bands (or the outside's value at the image's edge), runs the
+passes and writes the block's chunks. So each chunk is decompressed once and
+compressed once per exchange of margins, and memory holds the blocks at work
+and the bands, never a whole row of blocks.
 
 An array with more than two axes is a stack of 2-d images in its last two
 axes, each an image of its own. Any numeric dtype counts non-zero as set,
@@ -27,7 +29,7 @@ from .chunked.reader import ChunkError, grid, read_chunk, selection
 from .core.arguments import as_table, check_iterations, logical_tables, switch
 from .core.fused import fused_rounds
 
-__all__ = ["ChunkError", "store_passes", "store_rounds", "store_until_stable"]
+__all__ = ["ChunkError", "chunks_per_task", "store_passes", "store_rounds", "store_until_stable"]
 
 
 def _bands(work, margin):
@@ -78,14 +80,14 @@ def _passes_with_changes(work, pad, tables, border, margin, per_round):
     return world[slice(*rows), slice(*columns)], counts
 
 
-def _run_chunk(target, index, work, tables, border, margin, offsets, bands, digests, changes=False):
-    """Frames the chunk read by `read_chunk` with its neighbours' bands, runs the passes and writes it.
+def _run_chunk(target, index, block, work, tables, border, margin, offsets, bands, digests, changes=False):
+    """Frames the block read by `read_chunk` with its neighbours' bands, runs the passes and writes it.
 
-    Returns, with `digests` (tables per round), the chunk's digests before and after each round,
+    Returns, with `digests` (tables per round), the block's digests before and after each round,
     or with `changes` counts of its changes instead, which tell a stop but not a cycle.
     """
     _fill_margin(work, margin, dict(zip(offsets, bands)))
-    part = selection(target, index)
+    part = selection(target, index, block)
     rows, cols = part[-2:]
     # The frame's rows and columns that lie outside the image.
     pad = [
@@ -113,8 +115,8 @@ def _run_chunk(target, index, work, tables, border, margin, offsets, bands, dige
     return list(zip(*per_image)) if digests else None
 
 
-def _copy_chunk(target, index, work):
-    target[selection(target, index)] = work
+def _copy_chunk(target, index, block, work):
+    target[selection(target, index, block)] = work
 
 
 def store_passes(
@@ -129,15 +131,16 @@ def store_passes(
     _digests=False,
     _changes=False,
 ):
-    """The tasks that run passes from one chunked store to another, every chunk on its own.
+    """The tasks that run passes from one chunked store to another, every block of chunks on its own.
 
     Parameters
     ----------
     source, target : zarr.Array
         Arrays of one shape, 2-d or a stack of 2-d images in the last two
-        axes; the tasks write `target` in its own chunks, so two tasks never
-        write the same chunk. Every chunk of `target` that is not the last
-        along one of the last two axes must be at least as wide as the margin.
+        axes; the tasks write `target` in blocks of its own chunks (at least
+        256 pixels a side, or the whole side), so two tasks never write the
+        same chunk. Every block that is not the last along one of the last two
+        axes must be at least as wide as the margin.
     lut : array_like, str or sequence
         As for `nbrmapc.apply`; with ``lookup=True``, any one table as for `nbrmapc.lookup`.
     iterations : int, optional
@@ -150,8 +153,9 @@ def store_passes(
     Returns
     -------
     list of dask.delayed.Delayed
-        One task per chunk of `target`; compute them on any scheduler. Each
-        raises `ChunkError` for a chunk of `source` it cannot read.
+        One task per block of `target`, in C order of the blocks (see
+        `chunks_per_task`); compute them on any scheduler. Each raises
+        `ChunkError` for a chunk of `source` it cannot read.
     """
     border = switch(border, "border")
     if source.ndim < 2 or source.shape != target.shape:
@@ -164,31 +168,41 @@ def store_passes(
         check_iterations(iterations)
         tables = logical_tables(lut) * iterations
     margin = len(tables)
-    counts = grid(target)
-    if any(chunk < margin for chunk, count in zip(target.chunks[-2:], counts[-2:]) if count > 1):
+    block = plan.work_block(target.shape, target.chunks)
+    if any(side < margin for side in plan.lending_sides(target.shape, block)):
         raise ValueError(
-            f"chunks of {target.chunks[-2]} by {target.chunks[-1]} are thinner than the {margin} passes' margin; "
+            f"blocks of {block[-2]} by {block[-1]} pixels are thinner than the {margin} passes' margin; "
             "run fewer passes at a time or use chunks at least that wide"
         )
-    chunks = tuple(target.chunks)
     per_round = len(tables) // iterations if _digests or _changes else 0
-    return _graph(source, target, tuple(tables), bool(border), margin, chunks, level, per_round, _changes)
+    return _graph(source, target, tuple(tables), bool(border), margin, block, level, per_round, _changes)
 
 
-def _graph(source, target, tables, border, margin, chunks, level, per_round, changes):
+def chunks_per_task(array):
+    """How many chunks of `array` each task of `store_passes` writes into it, in the tasks' order
+    (for a count of chunks done, say)."""
+    block = plan.work_block(array.shape, array.chunks)
+    counts = []
+    for index in np.ndindex(*grid(array, block)):
+        sides = [part.stop - part.start for part in selection(array, index, block)]
+        counts.append(math.prod(-(-side // chunk) for side, chunk in zip(sides, array.chunks)))
+    return counts
+
+
+def _graph(source, target, tables, border, margin, block, level, per_round, changes):
     """The tasks of `store_passes` as one graph (dask.delayed calls cost more than the work of
-    a small chunk): per chunk a read, the bands cut from it, and the run that writes it."""
+    a small block): per block a read, the bands cut from it, and the run that writes it."""
     from dask.delayed import Delayed
     from dask.highlevelgraph import HighLevelGraph
 
     token = uuid.uuid4().hex
     read, cut, run = f"read-chunk-{token}", f"chunk-bands-{token}", f"run-chunk-{token}"
-    indices = list(np.ndindex(*grid(target)))
+    indices = list(np.ndindex(*grid(target, block)))
     graph = {}
     for index in indices:
-        graph[(read, *index)] = (read_chunk, source, index, chunks, margin, border, level)
+        graph[(read, *index)] = (read_chunk, source, index, block, margin, border, level)
         if not margin:
-            graph[(run, *index)] = (_copy_chunk, target, index, (read, *index))
+            graph[(run, *index)] = (_copy_chunk, target, index, block, (read, *index))
             continue
         graph[(cut, *index)] = (_bands, (read, *index), margin)
     for index in indices if margin else ():
@@ -205,6 +219,7 @@ def _graph(source, target, tables, border, margin, chunks, level, per_round, cha
             _run_chunk,
             target,
             index,
+            block,
             (read, *index),
             tables,
             border,
@@ -243,11 +258,12 @@ def store_rounds(
     iterations : int or None
         Rounds to run at most; None until a whole round changes nothing.
     rounds_per_exchange : int, optional
-        Rounds each chunk runs per read; every chunk but the last along each
-        of the last two axes must be at least that many passes wide. Default:
-        for a number, 64 passes' worth, or 1/32 of the thinnest chunk side if
-        that is more, but no more than that side; for None, about 1/32 of
-        that side in passes, at most 64.
+        Rounds each block of chunks runs per read; every block but the last
+        along each of the last two axes must be at least that many passes
+        wide. Default: for a number, 64 passes' worth, or 1/32 of the
+        thinnest block side if that is more, but no more than that side; for
+        None, about 1/32 of that side in passes, at most 64 (64 when each
+        image is one block, which lends no margins).
     compute : callable, optional
         ``compute(tasks, first_round, rounds)`` runs one exchange's tasks and
         returns their results; default `dask.compute`.
@@ -270,8 +286,10 @@ def store_rounds(
     compute = compute or (lambda tasks, first, rounds: dask.compute(*tasks))
     each = rounds_per_exchange
     if each is None:
-        thinnest = min(source.chunks[-2:])
-        each = plan.rounds_per_exchange(thinnest, len(tables), until_stable=iterations is None)
+        block = plan.work_block(source.shape, source.chunks)
+        lending = plan.lending_sides(source.shape, block)
+        thinnest = min(lending or block[-2:])
+        each = plan.rounds_per_exchange(thinnest, len(tables), iterations is None, lends=bool(lending))
     if math.prod(source.shape) == 0 or iterations == 0:
         return source, 0, iterations != 0
     if iterations == 1:

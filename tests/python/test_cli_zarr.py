@@ -56,6 +56,22 @@ def test_store_to_store(tmp_path, image, options, expected, chunks):
     assert leftovers(tmp_path) == []
 
 
+@pytest.mark.parametrize("options", [["--until-stable"], ["--iterations", "10"]], ids=["until stable", "10"])
+def test_a_store_of_one_pixel_chunks_gives_the_whole_images_result_and_rounds(tmp_path, rng, options):
+    # Every chunk was a task of its own: minutes for 64 by 64 pixels, which take a millisecond in memory.
+    image = rng.random((64, 64)) < 0.6
+    image[8:56, 8:56] = True
+    source = store(tmp_path / "in.zarr", image, (1, 1))
+    done = run("apply", source, tmp_path / "out.zarr", "--table", "erode", *options)
+    assert done.returncode == 0, done.stderr
+    if options == ["--until-stable"]:
+        expected, rounds = nbrmapc.apply(image, "erode", None)
+        assert done.stdout == f"stable after {rounds} passes\n"
+    else:
+        expected = nbrmapc.apply(image, "erode", 10)
+    np.testing.assert_array_equal(zarr.open(str(tmp_path / "out.zarr"), mode="r")[:], expected)
+
+
 def test_until_stable_says_how_many_passes(tmp_path, image):
     _, rounds = nbrmapc.apply(image, "erode", None)
     done = run(

@@ -9,6 +9,7 @@ dask = pytest.importorskip("dask")
 zarr = pytest.importorskip("zarr")
 
 import nbrmapc.stores as stores  # noqa: E402
+from nbrmapc.chunked import plan  # noqa: E402
 from oracle import lookup_oracle  # noqa: E402
 
 
@@ -24,6 +25,14 @@ def image(rng):
 def _stores(image, chunks):
     source = zarr.array(image, chunks=chunks)
     return source, lambda: zarr.zeros(image.shape, chunks=chunks, dtype=bool)
+
+
+@pytest.fixture(params=[1, 12, None], ids=["a chunk a task", "blocks of chunks", "blocks as run"])
+def blocks(request, monkeypatch):
+    """How many pixels a side a task's block of chunks takes at least: small ones, so that the
+    small images here are many blocks that exchange margins, or the default."""
+    if request.param is not None:
+        monkeypatch.setattr(plan, "UNIT_SIDE", request.param)
 
 
 @pytest.mark.parametrize("border", [False, True])
@@ -42,7 +51,7 @@ def _stores(image, chunks):
     ],
 )
 @pytest.mark.parametrize("chunks", [(6, 6), (11, 6), (22, 18), (23, 19), (6, 19), (23, 6)], ids=str)
-def test_store_passes_equal_the_whole_image(image, chunks, name, iterations, border):
+def test_store_passes_equal_the_whole_image(image, chunks, name, iterations, border, blocks):
     # Chunk sides that leave a last chunk thinner than the margin, and one pixel beyond it.
     source, new_store = _stores(image, chunks)
     target = new_store()
@@ -63,7 +72,7 @@ def test_store_lookup_of_any_table(rng, image, dtype, border):
 @pytest.mark.parametrize("border", [False, True])
 @pytest.mark.parametrize("name", ["erode", "dilate", "thin", "skeleton", "prune", "majority"])
 @pytest.mark.parametrize("chunks, per_exchange", [((5, 4), None), ((6, 7), 6), ((23, 2), 2)], ids=str)
-def test_store_until_stable_equals_the_whole_image(image, chunks, per_exchange, name, border):
+def test_store_until_stable_equals_the_whole_image(image, chunks, per_exchange, name, border, blocks):
     source, new_store = _stores(image, chunks)
     expected, rounds = nbrmapc.apply(image, name, None, border=border)
     result, found = stores.store_until_stable(
@@ -82,7 +91,8 @@ def test_store_until_stable_finds_a_cycle():
     assert (found.value.first, found.value.period) == (0, 2)
 
 
-def test_store_passes_refuse_chunks_thinner_than_the_margin(image):
+def test_store_passes_refuse_blocks_thinner_than_the_margin(image, monkeypatch):
+    monkeypatch.setattr(plan, "UNIT_SIDE", 1)
     source, new_store = _stores(image, (2, 19))
     with pytest.raises(ValueError, match="thinner than the 3 passes' margin"):
         stores.store_passes(source, new_store(), "erode", 3)
@@ -93,7 +103,7 @@ def test_store_passes_refuse_chunks_thinner_than_the_margin(image):
     "name, iterations", [("erode", 12), ("dilate", 5), ("thin", 9), ("life", 7), ("prune", 30)]
 )
 @pytest.mark.parametrize("chunks", [(5, 4), (23, 6), (8, 19)], ids=str)
-def test_store_rounds_stop_where_the_whole_image_does(image, chunks, name, iterations, border):
+def test_store_rounds_stop_where_the_whole_image_does(image, chunks, name, iterations, border, blocks):
     made = []
     expected = nbrmapc.apply(image, name, iterations, border=border, progress=made.append)
     source, new_store = _stores(image, chunks)
@@ -117,7 +127,7 @@ def test_the_store_functions_are_still_found_where_they_were():
 
 
 @pytest.mark.parametrize("chunks", [(8, 8), (7, 5), (30, 9)], ids=str)
-def test_store_rounds_follow_a_glider_from_chunk_to_chunk(chunks):
+def test_store_rounds_follow_a_glider_from_chunk_to_chunk(chunks, blocks):
     # Each chunk on its path is still before the glider comes and after it leaves, while the
     # image changes every round, until the glider ends as a block at the clear outside's edge.
     image = np.zeros((30, 26), dtype=bool)
@@ -145,6 +155,36 @@ def test_a_fixed_count_reads_the_store_once_per_64_passes_as_the_command_line_do
     result, rounds, stable = stores.store_rounds(source, new_store, "life", 150, compute=compute)
     np.testing.assert_array_equal(result[:], nbrmapc.apply(image, "life", 150))
     assert exchanges == [(1, 64), (65, 64), (129, 22)] and (rounds, stable) == (150, False)
+
+
+@pytest.mark.parametrize("name", ["erode", "thin", "skeleton"])
+def test_a_store_of_tiny_chunks_runs_as_one_block_read_once_per_64_passes(rng, name):
+    # 1-by-1 chunks cost a task each, which took minutes for what takes a millisecond in memory.
+    image = rng.random((64, 64)) < 0.6
+    image[8:56, 8:56] = True
+    source, new_store = _stores(image, (1, 1))
+    assert len(stores.store_passes(source, new_store(), name, 1)) == 1
+    exchanges = []
+
+    def compute(tasks, first, rounds):
+        exchanges.append((len(tasks), first, rounds))
+        return dask.compute(*tasks)
+
+    expected, rounds = nbrmapc.apply(image, name, None)
+    result, found, stable = stores.store_rounds(source, new_store, name, None, compute=compute)
+    np.testing.assert_array_equal(result[:], expected)
+    assert (found, stable) == (rounds, True)
+    per_exchange = 64 // len(nbrmapc.core.arguments.logical_tables(name))
+    assert exchanges == [(1, first, per_exchange) for first in range(1, rounds + 2, per_exchange)]
+
+
+@pytest.mark.parametrize(
+    "shape, chunks, counts",
+    [((64, 64), (1, 1), [4096]), ((700, 20), (100, 7), [9, 9, 3]), ((2, 5, 5), (1, 5, 2), [3, 3])],
+    ids=str,
+)
+def test_each_task_writes_a_block_of_whole_chunks(shape, chunks, counts):
+    assert stores.chunks_per_task(zarr.zeros(shape, chunks=chunks, dtype=bool)) == counts
 
 
 def test_the_progress_bar_counts_chunks_before_any_exchange_names_its_rounds(monkeypatch):

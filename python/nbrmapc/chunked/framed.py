@@ -42,10 +42,15 @@ def framed_passes(work, pad, tables, border, margin, digests=0, keep_view=False)
 
     groups = [tables[start : start + digests] for start in range(0, len(tables), digests)] if digests else [tables]
     found = [digest(chunk_of(world))] if digests else None
-    for group in groups:
-        world, _ = fused_rounds(world, group, 1, False, border, True)  # a stack's planes apart
+    for done, group in enumerate(groups, 1):
+        following, _ = fused_rounds(world, group, 1, False, border, True)  # a stack's planes apart
         if digests:
-            found.append(digest(chunk_of(world)))
+            found.append(digest(chunk_of(following)))
+            # A round that leaves the whole block as it was would leave it so every round after it.
+            if found[-1] == found[-2] and np.array_equal(following, world):
+                found += [found[-1]] * (len(groups) - done)
+                break
+        world = following
     chunk = chunk_of(world)
     return (chunk if keep_view else np.ascontiguousarray(chunk)), found
 

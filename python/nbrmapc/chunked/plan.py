@@ -1,6 +1,7 @@
-"""The plan of passes over chunks that exchange margins: rounds per exchange, and the stop rule.
+"""The plan of passes over chunks that exchange margins: the blocks of chunks a task takes, rounds
+per exchange, and the stop rule.
 
-A chunk that runs p passes reads a margin of p pixels from its neighbours
+A block that runs p passes reads a margin of p pixels from its neighbours
 (each pass is right one pixel further in), so the more passes an exchange
 runs the fewer times the chunks are read, and the more each margin costs.
 """
@@ -16,20 +17,41 @@ _MARGIN_FRACTION = 32
 # Passes per exchange: until stable at most this many, since a stop is seen only at an exchange's
 # end; for a fixed count at least this many, since every exchange reads and writes every chunk.
 _EXCHANGE_PASSES = 64
+# A task of a store run takes a block of chunks at least this many pixels a side, or the whole
+# side: reading, writing and scheduling a chunk costs about the same whatever its size, far more
+# than the passes over a small one.
+UNIT_SIDE = 256
 
 
-def rounds_per_exchange(thinnest, tables_per_round, until_stable):
+def work_block(shape, chunks):
+    """The block of chunks one task of a store run reads and writes, in pixels: along each of the
+    last two axes enough whole chunks for `UNIT_SIDE` pixels, or all of them; one chunk along the others."""
+    sides = tuple(
+        chunk * min(max(1, -(-size // chunk)), -(-UNIT_SIDE // chunk))
+        for size, chunk in zip(shape[-2:], chunks[-2:])
+    )
+    return tuple(chunks[:-2]) + sides
+
+
+def lending_sides(shape, block):
+    """The sides of `block` that lend margins: along the last two axes, those with another block beside."""
+    return [side for size, side in zip(shape[-2:], block[-2:]) if size > side]
+
+
+def rounds_per_exchange(thinnest, tables_per_round, until_stable, lends=True):
     """How many rounds each exchange of margins runs, on chunks whose thinnest side is `thinnest`.
 
     Until stable, about 1/32 of that side in passes but at most 64, so margins
-    cost a few per cent and a stop is seen soon after it happens. For a fixed
-    count, 64 passes, or 1/32 of the side if that is more, but never more than
-    the side: a margin can be no wider than the chunk that lends it. Whole
-    rounds of `tables_per_round` passes, at least one.
+    cost a few per cent and a stop is seen soon after it happens; 64 where no
+    chunk lends a margin (`lends` false: each image is one block), which costs
+    nothing then. For a fixed count, 64 passes, or 1/32 of the side if that is
+    more, but never more than the side: a margin can be no wider than the chunk
+    that lends it, and the outside's frame no wider than the block it frames.
+    Whole rounds of `tables_per_round` passes, at least one.
     """
     share = thinnest // _MARGIN_FRACTION
     if until_stable:
-        passes = min(_EXCHANGE_PASSES, max(1, share))
+        passes = min(_EXCHANGE_PASSES, max(1, share)) if lends else _EXCHANGE_PASSES
     else:
         passes = min(thinnest, max(_EXCHANGE_PASSES, share))
     return rounds_of_passes(passes, tables_per_round)

@@ -16,9 +16,10 @@ class ChunkError(ValueError):
     """A chunk of the input that cannot be read: missing from a store without a fill value, or damaged."""
 
 
-def grid(array):
-    """The number of chunks along each axis."""
-    return tuple(math.ceil(size / chunk) if size else 0 for size, chunk in zip(array.shape, array.chunks))
+def grid(array, chunks=None):
+    """The number of chunks (or blocks of `chunks`) along each axis."""
+    chunks = array.chunks if chunks is None else chunks
+    return tuple(math.ceil(size / chunk) if size else 0 for size, chunk in zip(array.shape, chunks))
 
 
 def _slices(index, chunks, shape):
@@ -27,9 +28,9 @@ def _slices(index, chunks, shape):
     )
 
 
-def selection(array, index):
-    """The part of `array` that its chunk at `index` (a place in its `grid`) covers."""
-    return _slices(index, array.chunks, array.shape)
+def selection(array, index, chunks=None):
+    """The part of `array` that its chunk (or block of `chunks`) at `index`, a place in its `grid`, covers."""
+    return _slices(index, array.chunks if chunks is None else chunks, array.shape)
 
 
 def _chunk_key(array, index):

@@ -8,6 +8,7 @@ import tempfile
 
 import numpy as np
 
+from ..chunked.plan import lending_sides, work_block
 from ..chunked.reader import ChunkError, grid, read_chunk, selection
 from ..core.apply import CycleError
 from ..core.arguments import logical_tables
@@ -146,8 +147,9 @@ def _run_on_chunks(source, lut, tables, iterations, level, outputs, compute, pro
         progress.exchange(1, 1, 1)
         compute(store_passes(source, outputs.new(np.asarray(lut).dtype), lut, lookup=True, level=level))
         return None, False
-    if min(source.chunks[-2:]) < len(tables):
-        # A round needs a wider margin than a chunk has: chunks merged, as dask arrays.
+    block = work_block(source.shape, source.chunks)
+    if any(side < len(tables) for side in lending_sides(source.shape, block)):
+        # A round needs a wider margin than a block of chunks has: chunks merged, as dask arrays.
         if source.ndim != 2:
             raise CommandError(
                 f"chunks of {source.chunks} are thinner than a round of {len(tables)} tables; use wider chunks"
