@@ -2,7 +2,6 @@
 
 import os
 import pathlib
-import pty
 import re
 import signal
 import struct
@@ -17,7 +16,7 @@ from PIL import Image, ImageSequence
 import nbrmapc
 from nbrmapc import _host
 from oracle import lookup_oracle
-from command_line import run
+from command_line import run, run_on_a_terminal, screens
 
 EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples" / "images"
 
@@ -200,41 +199,35 @@ def test_quiet_says_nothing(tmp_path, picture):
     assert (done.returncode, done.stdout, done.stderr) == (0, "", "")
 
 
-def run_on_a_terminal(*args):
-    """Runs the command with stderr on a pseudo-terminal; returns what it drew there."""
-    controller, terminal = pty.openpty()
-    try:
-        done = run(*args, stderr=terminal)
-    finally:
-        os.close(terminal)
-    drawn = b""
-    while True:
-        try:
-            chunk = os.read(controller, 4096)
-        except OSError:  # the terminal side is closed and drained
-            break
-        if not chunk:
-            break
-        drawn += chunk
-    os.close(controller)
-    return done.returncode, drawn.decode(errors="replace")
-
-
 @pytest.mark.parametrize(
     "options, drawn",
-    [(["--iterations", "3"], True), (["--iterations", "3", "--quiet"], False), ([], False)],
-    ids=["repeated", "quiet", "one pass"],
+    [
+        (["--iterations", "3"], True),
+        (["--iterations", "40"], True),  # stops once stable
+        (["--until-stable"], True),
+        (["--iterations", "3", "--quiet"], False),
+        ([], False),
+    ],
+    ids=["repeated", "stopped early", "until stable", "quiet", "one pass"],
 )
-def test_a_progress_bar_is_drawn_on_a_terminal_for_repeated_passes_unless_quiet(
+def test_a_progress_bar_is_drawn_on_a_terminal_for_repeated_passes_and_left_as_the_closing_line(
     tmp_path, picture, options, drawn
 ):
-    source, _ = picture
-    code, text = run_on_a_terminal("apply", source, tmp_path / "out.png", "--table", "life", *options)
+    source, dark = picture
+    code, text = run_on_a_terminal(
+        "apply", source, tmp_path / "out.png", "--table", "erode", "--invert", *options
+    )
     assert code == 0
-    if drawn:
-        assert "/3 [" in text  # tqdm's "n/total [elapsed...]"
-    else:
+    if not drawn:
         assert text == ""
+        return
+    made = []
+    iterations = None if options == ["--until-stable"] else int(options[1])
+    nbrmapc.apply(dark, "erode", iterations, progress=made.append)
+    # One count of passes throughout (no total until stable), and at the end a bar at 100 % that stays.
+    assert all(re.match(r"nbrmapc: .*\b\d+(/\d+)?( ?pass|  *\[)", state) for state in screens(text)), text
+    assert re.fullmatch(rf"nbrmapc: 100%\|█+\| {len(made)}/{len(made)} \[.*\]", screens(text)[-1]), text
+    assert text.endswith("\n")
 
 
 def files_in(folder):

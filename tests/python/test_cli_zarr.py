@@ -1,12 +1,13 @@
 """The command line from one Zarr store to another, on dask's local threads."""
 
 import os
+import re
 
 import numpy as np
 import pytest
 
 import nbrmapc
-from command_line import run
+from command_line import run, run_on_a_terminal, screens
 
 zarr = pytest.importorskip("zarr")
 pytest.importorskip("dask")
@@ -70,6 +71,27 @@ def test_a_store_of_one_pixel_chunks_gives_the_whole_images_result_and_rounds(tm
     else:
         expected = nbrmapc.apply(image, "erode", 10)
     np.testing.assert_array_equal(zarr.open(str(tmp_path / "out.zarr"), mode="r")[:], expected)
+
+
+@pytest.mark.parametrize(
+    "options",
+    [["--until-stable"], ["--iterations", "100"], ["--iterations", "1"], ["--iterations", "0"]],
+    ids=["until stable", "100", "1", "0"],
+)
+def test_a_store_run_on_a_terminal_draws_one_count_with_a_bar_and_leaves_a_closing_line(tmp_path, options):
+    # Four blocks of 3 by 3 chunks, which exchange margins several times until stable.
+    image = np.zeros((600, 600), dtype=bool)
+    image[40:560, 30:570] = True
+    source = store(tmp_path / "in.zarr", image, (100, 100))
+    code, drawn = run_on_a_terminal("apply", source, tmp_path / "out.zarr", "--table", "erode", *options)
+    assert code == 0, drawn
+    # Chunks written against those of the exchanges known so far, beside the rounds at work.
+    bar = r"[█▏▎▍▌▋▊▉ ]+"
+    for state in screens(drawn):
+        assert re.fullmatch(rf"(nbrmapc|rounds? [0-9-]+): +\d+%\|{bar}\| \d+/\d+ \[.*chunk/s\]", state), state
+    assert re.fullmatch(r"nbrmapc: 100%\|█+\| (\d+)/\1 \[.*\]", screens(drawn)[-1]), drawn
+    assert int(screens(drawn)[-1].split("/")[1].split()[0]) % 36 == 0  # every exchange's 36 chunks
+    assert drawn.endswith("\n")
 
 
 def test_until_stable_says_how_many_passes(tmp_path, image):

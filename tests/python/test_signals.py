@@ -80,7 +80,7 @@ def test_a_signal_during_local_tasks_lets_the_running_ones_finish_and_starts_no_
 
     tasks = [dask.delayed(task)(index, dask_key_name=f"task-{index}") for index in range(40)]
     with pytest.raises(Stopped) as stopped, signals_deferred() as stop:
-        _local_compute(2, Progress(True, len(tasks)), stop)(tasks)
+        _local_compute(2, Progress(True, len(tasks)), stop)(tasks, [1] * len(tasks))
     # Raised between tasks, by the scheduler's check: not inside a lock of dask's or the pool's.
     assert [entry.name for entry in stopped.traceback[-2:]] == ["_pretask", "check"]
     assert sorted(started) == sorted(finished), "a task was cut off"

@@ -187,13 +187,20 @@ def test_each_task_writes_a_block_of_whole_chunks(shape, chunks, counts):
     assert stores.chunks_per_task(zarr.zeros(shape, chunks=chunks, dtype=bool)) == counts
 
 
-def test_the_progress_bar_counts_chunks_before_any_exchange_names_its_rounds(monkeypatch):
-    # A run of merged chunks (thinner than a round) reports chunks without ever starting an exchange.
+def test_the_progress_bar_counts_chunks_against_those_of_the_exchanges_known_so_far(monkeypatch):
     pytest.importorskip("tqdm")
     from nbrmapc.cli.scheduler import Progress
 
     monkeypatch.setattr("sys.stderr.isatty", lambda: True)
     progress = Progress(quiet=False, chunks=4)
-    progress.chunk_done()
-    assert progress.bar.n == 1 and "1 of 4 chunks" in progress.bar.desc
-    progress.close()
+    bar = progress.bar
+    progress.advance(1)  # before any exchange names its rounds (a run of merged chunks never does)
+    assert (bar.n, bar.total, bar.desc) == (1, 4, "nbrmapc")
+    progress.exchange(1, 8, 3)  # a fixed count: this exchange and two more
+    progress.advance(3)
+    assert (bar.n, bar.total, bar.desc) == (4, 13, "rounds 1-8")
+    progress.exchange(9, 8)  # until stable: only this exchange is known
+    assert (bar.total, bar.desc) == (8, "rounds 9-16")
+    progress.advance(4)
+    progress.close(complete=True)
+    assert (bar.n, bar.total, bar.desc, bar.leave) == (8, 8, "nbrmapc", True)

@@ -88,21 +88,30 @@ def _compute_whole(args, pixels, lut, numeric, iterations, stack):
 
 @contextlib.contextmanager
 def _progress_bar(args, total):
-    """A progress callback that draws a bar for repeated passes when stderr is a terminal, or None."""
-    if args.quiet or total == 1 or not sys.stderr.isatty():
+    """A progress callback that draws a bar for repeated passes when stderr is a terminal, or None.
+
+    Until stable the count has no total, so no bar until the end: a complete run leaves the bar
+    standing at 100 % as its closing line (passes left out once stable included), a failed one
+    clears it before its error line.
+    """
+    if args.quiet or total in (0, 1) or not sys.stderr.isatty():
         yield None
         return
     from tqdm import tqdm
 
     # A signal is acted on between passes, never while the bar holds its lock.
     bar = tqdm(total=total, unit="pass", desc=PROG, file=sys.stderr, leave=False)
-    with signals_deferred() as stop, bar:
+    with signals_deferred() as stop:
 
         def advance(done):
             stop.check()
             bar.update(1)
 
-        yield advance
+        try:
+            yield advance
+            bar.total, bar.leave = bar.n, True
+        finally:
+            bar.close()
 
 
 def _read_table(args):

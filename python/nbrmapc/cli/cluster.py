@@ -114,9 +114,10 @@ def on_cluster(address, progress, stop):
         if client.status != "running":
             raise _lost(address)
 
-    def compute(tasks):
+    def compute(tasks, chunks):
         running()
         futures = client.compute(list(tasks))
+        written = {future.key: count for future, count in zip(futures, chunks)}
         try:
             # Each result is fetched as its task finishes: a gather at the end would wait for
             # ever for results that a lost worker held, to be made again by no worker.
@@ -130,7 +131,7 @@ def on_cluster(address, progress, stop):
                     if future.status in ("error", "cancelled"):
                         _raise_failure(future, address)
                     results[future.key] = result
-                    progress.chunk_done()
+                    progress.advance(written.get(future.key, 0))
                 if not finished:
                     workers.check()
                     time.sleep(_POLL)

@@ -62,40 +62,46 @@ def _check_reachable(address):
 
 
 class Progress:
-    """One bar for the whole run: chunks done over every exchange, and the round they are at."""
+    """One bar on stderr, when it is a terminal, for the whole run: one count, of the chunks written
+    over every exchange against those of the exchanges known so far, with the rounds they are at.
+
+    A complete run leaves its last line standing, at 100 %, as the run's closing line; a failed
+    one clears it before its error line.
+    """
 
     def __init__(self, quiet, chunks):
-        self.bar = None
-        self.chunks = chunks
-        # Until an exchange names its rounds (a run of merged chunks never does), chunks count alone.
-        self.done, self.round_text = 0, "passes"
+        self.bar, self.chunks = None, chunks
         if quiet or not sys.stderr.isatty():
             return
         from tqdm import tqdm
 
-        # The total is known once an exchange starts: its chunks and those of the exchanges left.
-        self.bar = tqdm(total=None, unit="chunk", file=sys.stderr, leave=False, desc="nbrmapc")
+        self.bar = tqdm(total=chunks, unit="chunk", file=sys.stderr, leave=False, desc="nbrmapc")
 
-    def exchange(self, first, rounds, exchanges_left):
+    def exchange(self, first=None, rounds=None, exchanges_left=None):
+        """An exchange starts: rounds `first` on, `rounds` of them (None: not known), with
+        `exchanges_left` counting it for a fixed count (None: until stable, only this one is known)."""
         if self.bar is None:
             return
-        self.done = 0
-        last = first + rounds - 1
-        self.round_text = f"round {last}" if rounds == 1 else f"rounds {first}-{last}"
-        if exchanges_left is not None:
-            self.bar.total = self.bar.n + self.chunks * exchanges_left
-        self.bar.set_description_str(f"{self.round_text}, 0 of {self.chunks} chunks")
+        if rounds is not None:
+            last = first + rounds - 1
+            self.bar.set_description_str(f"round {last}" if rounds == 1 else f"rounds {first}-{last}", False)
+        self.bar.total = self.bar.n + self.chunks * (exchanges_left or 1)
+        self.bar.refresh()
 
-    def chunk_done(self):
+    def advance(self, chunks):
+        """`chunks` more chunks are written."""
+        if self.bar is not None and chunks:
+            self.bar.update(chunks)
+
+    def close(self, complete=False):
         if self.bar is None:
             return
-        self.done += 1
-        self.bar.set_description_str(f"{self.round_text}, {self.done} of {self.chunks} chunks", refresh=False)
-        self.bar.update(1)
-
-    def close(self):
-        if self.bar is not None:
-            self.bar.close()
+        if complete:
+            # Every exchange the run needed is done, an early stop included.
+            self.bar.total, self.bar.leave = self.bar.n, True
+            self.bar.set_description_str("nbrmapc", False)
+        self.bar.close()
+        self.bar = None
 
 
 def _local_compute(workers, progress, stop):
@@ -106,16 +112,15 @@ def _local_compute(workers, progress, stop):
     from concurrent.futures import ThreadPoolExecutor
     from dask.callbacks import Callback
 
-    def compute(tasks):
-        keys = {getattr(task, "key", None) for task in tasks}
+    def compute(tasks, chunks):
+        written = {getattr(task, "key", None): count for task, count in zip(tasks, chunks)}
 
         class Counted(Callback):
             def _pretask(self, key, dsk, state):
                 stop.check()  # in the scheduler's own thread, before the task is handed out
 
             def _posttask(self, key, result, dsk, state, worker_id):
-                if key in keys:
-                    progress.chunk_done()
+                progress.advance(written.get(key, 0))
 
         pool = ThreadPoolExecutor(workers)
         try:
@@ -131,8 +136,10 @@ def _local_compute(workers, progress, stop):
 
 @contextlib.contextmanager
 def scheduler(address, progress, stop):
-    """Yields how to compute a list of tasks: on the cluster at `address`, or dask's local threads;
-    either stops at the next task once `stop` (a `Deferred`) has noted a signal."""
+    """Yields how to compute a list of tasks, ``compute(tasks, chunks)``: on the cluster at
+    `address`, or dask's local threads. Each task done advances `progress` by its entry of
+    `chunks`, the chunks it writes; either stops at the next task once `stop` (a `Deferred`) has
+    noted a signal."""
     if not address:
         yield _local_compute(_worker_count(), progress, stop)
         return

@@ -107,6 +107,7 @@ def run(args, lut, numeric):
             try:
                 with scheduler(address, progress, stop) as compute:
                     found = _run_on_chunks(source, lut, tables, iterations, level, outputs, compute, progress)
+                progress.close(complete=True)
             finally:
                 progress.close()
         snapshot.check_unchanged(args.input)
@@ -141,11 +142,13 @@ def _run_on_chunks(source, lut, tables, iterations, level, outputs, compute, pro
     """Runs the passes into new stores of `outputs`; returns the rounds that changed the image
     (None: not known) and whether it became stable."""
     # The faces over the chunks need dask, which only a store run imports.
-    from ..stores import store_passes, store_rounds
+    from ..stores import chunks_per_task, store_passes, store_rounds
 
+    written = chunks_per_task(source)  # every store of the run has the source's chunks
     if tables is None:  # one pass of a numeric table
         progress.exchange(1, 1, 1)
-        compute(store_passes(source, outputs.new(np.asarray(lut).dtype), lut, lookup=True, level=level))
+        tasks = store_passes(source, outputs.new(np.asarray(lut).dtype), lut, lookup=True, level=level)
+        compute(tasks, written)
         return None, False
     block = work_block(source.shape, source.chunks)
     if any(side < len(tables) for side in lending_sides(source.shape, block)):
@@ -154,13 +157,19 @@ def _run_on_chunks(source, lut, tables, iterations, level, outputs, compute, pro
             raise CommandError(
                 f"chunks of {source.chunks} are thinner than a round of {len(tables)} tables; use wider chunks"
             )
-        return _merged_chunks(source, tables, iterations, outputs.new, lambda *tasks: compute(tasks))
+
+        def compute_whole(image, *others):
+            # One exchange of dask's, whose rounds are its own: the image's tasks write every chunk.
+            progress.exchange(exchanges_left=1)
+            return compute((image, *others), [progress.chunks] + [0] * len(others))
+
+        return _merged_chunks(source, tables, iterations, outputs.new, compute_whole)
 
     def exchange(tasks, first, rounds):
         # Every exchange but the last of a fixed count runs as many rounds as this one.
         left = None if iterations is None else -(-(iterations - first + 1) // rounds)
         progress.exchange(first, rounds, left)
-        return compute(tasks)
+        return compute(tasks, written)
 
     try:
         result, rounds, stable = store_rounds(
@@ -174,8 +183,8 @@ def _run_on_chunks(source, lut, tables, iterations, level, outputs, compute, pro
     except CycleError as cycle:
         raise CommandError(cycle_message(cycle)) from None
     if result is source:  # no rounds: the image as bool
-        progress.exchange(1, 1, 1)
-        compute(store_passes(source, outputs.new(), tables, 0, level=level))
+        progress.exchange(exchanges_left=1)
+        compute(store_passes(source, outputs.new(), tables, 0, level=level), written)
     return rounds, stable
 
 
