@@ -168,6 +168,7 @@ def test_workers_that_cannot_import_nbrmapc_are_told_how_to_start(tmp_path, clus
     stderr = _ended(_start(arguments, address))
     assert stderr == (
         f"nbrmapc: error: the dask workers at {address} cannot import nbrmapc; start them from the "
-        f"environment that has nbrmapc: dask-worker {address} --host 127.0.0.1 --nworkers 2\n"
+        f"environment that has nbrmapc: dask-worker {address} --host 127.0.0.1 --dashboard-address 127.0.0.1:0 "
+        "--nworkers 2\n"
     )
     _left_as_it_was(tmp_path, previous, before)

@@ -28,7 +28,7 @@ _WORKER_LOOK = 1.0
 
 def _worker_command(address):
     """The docs' command that starts workers for the scheduler at `address`."""
-    return f"dask-worker {address} --host 127.0.0.1 --nworkers 2"
+    return f"dask-worker {address} --host 127.0.0.1 --dashboard-address 127.0.0.1:0 --nworkers 2"
 
 
 def _lost(address):
