@@ -152,12 +152,13 @@ def in_folder(tmp_path, picture):
     return tmp_path / "d", dark
 
 
+@pytest.mark.parametrize("command", [["apply", "--table", "erode"], ["erode"]], ids=["apply", "erode"])
 @pytest.mark.parametrize("other_name", SAME_FILE.values(), ids=SAME_FILE)
-def test_an_output_that_is_the_input_is_refused(in_folder, other_name):
+def test_an_output_that_is_the_input_is_refused(in_folder, other_name, command):
     folder, _ = in_folder
     output = other_name(folder)
     before = (folder / "a.png").read_bytes(), sorted(os.listdir(folder))
-    done = run("apply", "a.png", output, "--table", "erode", cwd=folder)
+    done = run(command[0], "a.png", output, *command[1:], cwd=folder)
     assert done.returncode == 1
     assert done.stderr == (
         f"nbrmapc: error: OUTPUT {output!r} is INPUT 'a.png'; name another OUTPUT, "
@@ -166,14 +167,22 @@ def test_an_output_that_is_the_input_is_refused(in_folder, other_name):
     assert ((folder / "a.png").read_bytes(), sorted(os.listdir(folder))) == before
 
 
+@pytest.mark.parametrize(
+    "command, expected",
+    [
+        (["apply", "--table", "erode"], lambda dark: nbrmapc.apply(dark, "erode")),
+        (["erode"], lambda dark: nbrmapc.erosion(dark)),
+    ],
+    ids=["apply", "erode"],
+)
 @pytest.mark.parametrize("other_name", SAME_FILE.values(), ids=SAME_FILE)
-def test_in_place_writes_the_result_over_the_input(in_folder, other_name):
+def test_in_place_writes_the_result_over_the_input(in_folder, other_name, command, expected):
     folder, dark = in_folder
     output = other_name(folder)
     before = (folder / "a.png").read_bytes()
-    done = run("apply", "a.png", output, "--table", "erode", "--invert", "--in-place", cwd=folder)
+    done = run(command[0], "a.png", output, *command[1:], "--invert", "--in-place", cwd=folder)
     assert (done.returncode, done.stderr) == (0, "")
-    np.testing.assert_array_equal(read_bits(folder / output, invert=True), nbrmapc.apply(dark, "erode"))
+    np.testing.assert_array_equal(read_bits(folder / output, invert=True), expected(dark))
     if output == "link.png":  # the file it names is replaced, and the link kept
         assert os.path.islink(folder / output)
     if output == "hard.png":  # a new file, renamed over this name only

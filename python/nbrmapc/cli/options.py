@@ -107,13 +107,7 @@ def _add_apply(commands):
         default=None,
         help="largest picture to read, in pixels (default: Pillow's decompression-bomb limit)",
     )
-    parser.add_argument(
-        "--in-place",
-        action="store_true",
-        help="write the result over INPUT, which OUTPUT names too (by any name); without it an "
-        "OUTPUT that is INPUT is refused. A picture is written to a new file renamed over it (another "
-        "hard link keeps the old contents), a store to a temporary store exchanged with it",
-    )
+    _add_in_place(parser)
     parser.add_argument("--quiet", action="store_true", help="no progress bar or summary")
     parser.add_argument(
         "--scheduler",
@@ -121,6 +115,16 @@ def _add_apply(commands):
         default=None,
         help="for Zarr stores (INPUT and OUTPUT named *.zarr): the dask.distributed scheduler to run on "
         "(default: $DASK_SCHEDULER_ADDRESS, else dask's threads on this machine)",
+    )
+
+
+def _add_in_place(parser):
+    parser.add_argument(
+        "--in-place",
+        action="store_true",
+        help="write the result over INPUT, which OUTPUT names too (by any name); without it an "
+        "OUTPUT that is INPUT is refused. A picture is written to a new file renamed over it (another "
+        "hard link keeps the old contents), a store to a temporary store exchanged with it",
     )
 
 
@@ -195,6 +199,7 @@ def _add_morphology(commands, command):
         default=None,
         help="largest picture to read, in pixels (default: Pillow's decompression-bomb limit)",
     )
+    _add_in_place(parser)
 
 
 def argument_parser():
