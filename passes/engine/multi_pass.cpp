@@ -2,26 +2,19 @@
 #include "nbrmapc_passes/multi_pass.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <stdexcept>
 
 #include "engine/round_walk.hpp"
+#include "engine/threads_available.hpp"
 #include "engine/tile_grid.hpp"
 
 namespace nbrmapc::passes {
 namespace {
 
 constexpr std::size_t defaultMaxFusedPasses = 16;
-
-// The threads a parallel loop here may use: the arena's, or fewer under a global limit.
-std::size_t threadsAvailable() {
-    const auto arena = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
-    return std::min(arena, tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
-}
 
 void checkRound(const std::vector<const TableProgram*>& round) {
     if (round.empty()) throw std::invalid_argument("a round needs at least one table");

@@ -3,14 +3,13 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
-#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <memory>
 
 #include "engine/packed_states.hpp"
+#include "engine/threads_available.hpp"
 #include "footprint/stream_plan.hpp"
 
 namespace nbrmapc::passes {
@@ -20,11 +19,6 @@ namespace {
 // 256 rows and columns is small beside the whole columns of thousands of rows a task streams, and
 // every further step adds its rings to each task's memory.
 constexpr std::size_t defaultMaxFusedReach = 256;
-
-std::size_t threadsAvailable() {
-    const auto arena = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
-    return std::min(arena, tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
-}
 
 void copyAsLogical(const ByteStack& image, std::uint8_t* out) {
     for (std::size_t k = 0; k < image.planes * image.columns; ++k) {

@@ -2,14 +2,13 @@
 #include "regions/run_forest.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
 
+#include "engine/threads_available.hpp"
 #include "regions/strip_borders.hpp"
 
 namespace nbrmapc::passes::regions {
@@ -73,10 +72,7 @@ std::uint32_t findRoot(std::uint32_t* parent, std::uint32_t x) {
 
 std::vector<std::size_t> stripStartsFor(std::size_t rows, std::size_t stripRows) {
     if (stripRows == 0) {
-        // A global_control limit holds below the arena's own concurrency.
-        const auto threads =
-            std::min(static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()),
-                     tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
+        const std::size_t threads = threadsAvailable();
         stripRows = std::max<std::size_t>(32, (rows + 4 * threads - 1) / (4 * threads));
     }
     std::vector<std::size_t> starts;

@@ -1,9 +1,10 @@
 """Checks the local links and images of a built HTML site: every target file exists, and every #fragment."""
 
 import html.parser
-import pathlib
 import sys
 import urllib.parse
+
+import html_site_check
 
 # Attributes that name another file the page needs or points to.
 LINKING = {
@@ -38,7 +39,7 @@ def parsed(path, cache):
 def broken_links(site):
     site = site.resolve()
     cache = {}
-    for page_path in sorted(site.rglob("*.html")):
+    for page_path in html_site_check.site_pages(site):
         for link in parsed(page_path, cache).links:
             parts = urllib.parse.urlsplit(link)
             if parts.scheme or parts.netloc or link.startswith(("mailto:", "javascript:", "data:")):
@@ -58,21 +59,8 @@ def broken_links(site):
                     yield f"{where}: {link} names no anchor of its page"
 
 
-def main(argv):
-    if len(argv) != 2:
-        print(f"usage: {argv[0]} SITE_DIR", file=sys.stderr)
-        return 2
-    site = pathlib.Path(argv[1])
-    if not (site / "index.html").is_file():
-        print(f"{site} holds no index.html", file=sys.stderr)
-        return 1
-    problems = list(broken_links(site))
-    for problem in problems:
-        print(problem, file=sys.stderr)
-    pages = sum(1 for _ in site.rglob("*.html"))
-    print(f"checked the local links and images of {pages} pages: {len(problems)} broken", file=sys.stderr)
-    return 1 if problems else 0
-
+# The last line of a run: how many pages it read and how many problems it found.
+SUMMARY = "checked the local links and images of {pages} pages: {problems} broken"
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(html_site_check.main(sys.argv, broken_links, SUMMARY))

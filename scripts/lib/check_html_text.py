@@ -1,9 +1,10 @@
 """Checks the words a built HTML site shows its readers for reST or Markdown markup left raw."""
 
 import html.parser
-import pathlib
 import re
 import sys
+
+import html_site_check
 
 # Markup a reader should never see: double backticks, a `role` or a backticked word, bold stars,
 # a reST citation or link reference, a Markdown image or link. Operators such as ``2 ** n`` have
@@ -46,7 +47,7 @@ class Page(html.parser.HTMLParser):
 def raw_markup(site):
     """Yields one line for each piece of shown text of the site's pages that holds raw markup."""
     site = site.resolve()
-    for page_path in sorted(site.rglob("*.html")):
+    for page_path in html_site_check.site_pages(site):
         page = Page()
         page.feed(page_path.read_text(encoding="utf-8", errors="replace"))
         for where, text in page.shown:
@@ -56,21 +57,8 @@ def raw_markup(site):
                 yield f"{page_path.relative_to(site)}: {where} shows {found.group(0)!r} in {shown[:100]!r}"
 
 
-def main(argv):
-    if len(argv) != 2:
-        print(f"usage: {argv[0]} SITE_DIR", file=sys.stderr)
-        return 2
-    site = pathlib.Path(argv[1])
-    if not (site / "index.html").is_file():
-        print(f"{site} holds no index.html", file=sys.stderr)
-        return 1
-    problems = list(raw_markup(site))
-    for problem in problems:
-        print(problem, file=sys.stderr)
-    pages = sum(1 for _ in site.rglob("*.html"))
-    print(f"checked the shown text of {pages} pages for raw markup: {len(problems)} found", file=sys.stderr)
-    return 1 if problems else 0
-
+# The last line of a run: how many pages it read and how many problems it found.
+SUMMARY = "checked the shown text of {pages} pages for raw markup: {problems} found"
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(html_site_check.main(sys.argv, raw_markup, SUMMARY))

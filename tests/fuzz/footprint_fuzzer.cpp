@@ -7,36 +7,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_bytes.hpp"
 #include "passes/footprint/footprint_reference.hpp"
 #include "support/vector_targets.hpp"
 
 namespace {
 
+using nbrmapc_fuzz::ByteReader;
 using nbrmapc_test::Bytes;
 namespace np = nbrmapc::passes;
-
-// Reads the input front to back; past its end every byte reads as zero.
-class Reader {
-public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
-    bool bit() {
-        if (bitsLeft_ == 0) {
-            bits_ = byte();
-            bitsLeft_ = 8;
-        }
-        --bitsLeft_;
-        const bool set = bits_ & 1;
-        bits_ >>= 1;
-        return set;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_, at_ = 0;
-    std::uint8_t bits_ = 0;
-    int bitsLeft_ = 0;
-};
 
 [[noreturn]] void fail(std::size_t rows, std::size_t columns, std::size_t planes,
                        const nbrmapc_test::Footprint& f) {
@@ -47,7 +26,7 @@ private:
 
 // A footprint of up to 128 cells: most of them small, some long enough down a column to reach
 // past a word or across many columns, holes and empty ones included.
-nbrmapc_test::Footprint footprintOf(Reader& in) {
+nbrmapc_test::Footprint footprintOf(ByteReader& in) {
     const std::uint8_t shape = in.byte();
     std::size_t rows = 1 + in.byte() % (shape & 1 ? 80 : 9);
     std::size_t columns = 1 + in.byte() % (shape & 2 ? 40 : 9);
@@ -65,7 +44,7 @@ nbrmapc_test::Footprint footprintOf(Reader& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Reader in(data, size);
+    ByteReader in(data, size);
     const std::size_t rows = 1 + in.byte() % 150, columns = 1 + in.byte() % 60, planes = 1 + in.byte() % 2;
     const std::uint8_t flags = in.byte();
     np::FootprintOptions options;

@@ -7,7 +7,9 @@
 namespace nbrmapc_fuzz {
 
 // Reads the fuzz bytes front to back; past the end every read gives zero, so
-// any input, the empty one included, decodes to some call.
+// any input, the empty one included, decodes to some call. Bits come low first from
+// a byte of their own, read when the last one's eight are spent; bytes read between
+// bits do not disturb them.
 class ByteReader {
 public:
     ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
@@ -21,12 +23,24 @@ public:
         }
         return value;
     }
+    bool bit() {
+        if (bitsLeft_ == 0) {
+            bits_ = byte();
+            bitsLeft_ = 8;
+        }
+        --bitsLeft_;
+        const bool set = bits_ & 1;
+        bits_ >>= 1;
+        return set;
+    }
     bool exhausted() const { return at_ >= size_; }
 
 private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t at_ = 0;
+    std::uint8_t bits_ = 0;
+    int bitsLeft_ = 0;
 };
 
 // Fills arrays too large to take byte by byte from the input; seeded from it, so a

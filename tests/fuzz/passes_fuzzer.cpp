@@ -5,35 +5,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_bytes.hpp"
 #include "passes/engine/engine_support.hpp"
 #include "support/vector_targets.hpp"
 
 namespace {
 
+using nbrmapc_fuzz::ByteReader;
 using nbrmapc_test::Bytes;
-
-// Reads the input front to back; past its end every byte reads as zero.
-class Reader {
-public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
-    bool bit() {
-        if (bitsLeft_ == 0) {
-            bits_ = byte();
-            bitsLeft_ = 8;
-        }
-        --bitsLeft_;
-        const bool set = bits_ & 1;
-        bits_ >>= 1;
-        return set;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_, at_ = 0;
-    std::uint8_t bits_ = 0;
-    int bitsLeft_ = 0;
-};
 
 [[noreturn]] void fail(const char* what, std::uint64_t rows, std::uint64_t columns, std::uint64_t planes) {
     std::fprintf(stderr, "nbrmapc passes fuzz: %s (%llu x %llu x %llu)\n", what,
@@ -45,7 +24,7 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Reader in(data, size);
+    ByteReader in(data, size);
     const std::uint64_t rows = 1 + in.byte() % 150, columns = 1 + in.byte() % 60, planes = 1 + in.byte() % 3;
     const std::uint8_t flags = in.byte();
     nbrmapc_test::np::EngineOptions options;

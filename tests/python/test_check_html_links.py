@@ -2,11 +2,14 @@
 
 import pathlib
 import runpy
+import sys
 
 import pytest
 
 CHECKER = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "lib" / "check_html_links.py"
-# The checker is a script, not a package module: run its file for its functions.
+# The checker is a script, not a package module: run its file for its functions, with its folder
+# on the path for the helper module it shares, as running it as a command puts it.
+sys.path.insert(0, str(CHECKER.parent))
 broken_links = runpy.run_path(str(CHECKER))["broken_links"]
 
 SOUND = {

@@ -2,11 +2,14 @@
 
 import pathlib
 import runpy
+import sys
 
 import pytest
 
 CHECKER = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "lib" / "check_html_text.py"
-# The checker is a script, not a package module: run its file for its functions.
+# The checker is a script, not a package module: run its file for its functions, with its folder
+# on the path for the helper module it shares, as running it as a command puts it.
+sys.path.insert(0, str(CHECKER.parent))
 raw_markup = runpy.run_path(str(CHECKER))["raw_markup"]
 
 SOUND = (

@@ -12,6 +12,17 @@ from .planes import each_plane, pixels
 _LARGEST_SIZE = 2**63
 
 
+def _each_plane_by(host_function, image, connectivity, planes, *arguments):
+    """host_function(plane, *arguments, links) on each 2-d image of `image`, in the image's shape.
+
+    The arguments are checked in one order for every function here: the connectivity, then the
+    planes switch, then the image's dtype, so a call wrong in two ways names the same fault.
+    """
+    links = connectivity_of(connectivity)
+    stacked = planes_switch(planes, image)
+    return each_plane([pixels(image)], stacked, lambda plane: host_function(plane, *arguments, links))
+
+
 def propagate(marker, mask, *, connectivity=4, planes=None):
     """Grow a marker through a mask: every component of the mask that holds a marker pixel.
 
@@ -127,9 +138,7 @@ def fill_holes(image, *, connectivity=4, planes=None):
            [1, 0, 0, 0, 1],
            [0, 1, 1, 1, 0]])
     """
-    links = connectivity_of(connectivity)
-    stacked = planes_switch(planes, image)
-    return each_plane([pixels(image)], stacked, lambda plane: _host.fill_holes(plane, links))
+    return _each_plane_by(_host.fill_holes, image, connectivity, planes)
 
 
 def clear_border(image, *, connectivity=8, planes=None):
@@ -181,9 +190,7 @@ def clear_border(image, *, connectivity=8, planes=None):
            [0, 0, 1, 0, 0],
            [0, 0, 0, 0, 0]])
     """
-    links = connectivity_of(connectivity)
-    stacked = planes_switch(planes, image)
-    return each_plane([pixels(image)], stacked, lambda plane: _host.clear_border(plane, links))
+    return _each_plane_by(_host.clear_border, image, connectivity, planes)
 
 
 def remove_small_objects(image, min_size=64, *, connectivity=4, planes=None):
@@ -241,9 +248,7 @@ def remove_small_objects(image, min_size=64, *, connectivity=4, planes=None):
            [0, 0, 0, 1]])
     """
     size = min(check_size(min_size, "min_size"), _LARGEST_SIZE)
-    links = connectivity_of(connectivity)
-    stacked = planes_switch(planes, image)
-    return each_plane([pixels(image)], stacked, lambda plane: _host.remove_small_objects(plane, size, links))
+    return _each_plane_by(_host.remove_small_objects, image, connectivity, planes, size)
 
 
 def remove_small_holes(image, area_threshold=64, *, connectivity=4, planes=None):
@@ -298,6 +303,4 @@ def remove_small_holes(image, area_threshold=64, *, connectivity=4, planes=None)
            [1, 1, 1, 1, 1]])
     """
     size = min(check_size(area_threshold, "area_threshold"), _LARGEST_SIZE)
-    links = connectivity_of(connectivity)
-    stacked = planes_switch(planes, image)
-    return each_plane([pixels(image)], stacked, lambda plane: _host.remove_small_holes(plane, size, links))
+    return _each_plane_by(_host.remove_small_holes, image, connectivity, planes, size)
