@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_stacks.hpp"
 #include "nbrmapc_passes/footprint_steps.hpp"
 
 namespace py = pybind11;
@@ -15,17 +16,6 @@ namespace passes = nbrmapc::passes;
 
 namespace nbrmapc_python {
 namespace {
-
-// The stack as the engine reads it: three axes (rows, columns, planes), rows one byte apart.
-passes::ByteStack stackOf(const py::array& stack) {
-    if (stack.ndim() != 3 || stack.itemsize() != 1 || stack.dtype().kind() != 'b' ||
-        (stack.shape(0) > 1 && stack.strides(0) != 1) || stack.strides(1) < 0 || stack.strides(2) < 0) {
-        throw py::value_error("footprint steps take a 3-d bool stack whose rows are one byte apart");
-    }
-    return {static_cast<const std::uint8_t*>(stack.data()), static_cast<std::size_t>(stack.shape(0)),
-            static_cast<std::size_t>(stack.shape(1)),       static_cast<std::size_t>(stack.shape(2)),
-            static_cast<std::size_t>(stack.strides(1)),     static_cast<std::size_t>(stack.strides(2))};
-}
 
 // The footprint's cells column-major, as the engine reads them.
 std::vector<std::uint8_t> cellsOf(const py::array& footprint) {
@@ -68,7 +58,7 @@ std::vector<passes::Morphology> stepsOf(const std::vector<std::string>& operatio
 py::array footprintSteps(const py::array& stack, const py::array& footprint,
                          const std::vector<std::string>& operations, long long iterations, bool border,
                          std::size_t bandRows, std::size_t stripColumns, std::size_t maxFusedReach) {
-    const passes::ByteStack image = stackOf(stack);
+    const passes::ByteStack image = byteStackOf(stack, "footprint steps");
     const std::vector<std::uint8_t> cells = cellsOf(footprint);
     const std::vector<passes::Morphology> steps = stepsOf(operations, iterations);
     py::array_t<bool, py::array::f_style> result({image.rows, image.columns, image.planes});

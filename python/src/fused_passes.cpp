@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "byte_stacks.hpp"
 #include "nbrmapc_passes/multi_pass.hpp"
 
 namespace py = pybind11;
@@ -49,20 +50,6 @@ std::string entriesOf(const py::handle& table) {
     return {reinterpret_cast<const char*>(array.data()), static_cast<std::size_t>(array.size())};
 }
 
-// The stack as the engine reads it: three axes (rows, columns, planes), rows one byte apart. An
-// empty stack's strides say nothing (NumPy gives it zeros), and the engine reads none of it.
-passes::ByteStack stackOf(const py::array& stack) {
-    const bool empty = stack.size() == 0;
-    if (stack.ndim() != 3 || stack.itemsize() != 1 || stack.dtype().kind() != 'b' ||
-        (!empty &&
-         ((stack.shape(0) > 1 && stack.strides(0) != 1) || stack.strides(1) < 0 || stack.strides(2) < 0))) {
-        throw py::value_error("fused passes take a 3-d bool stack whose rows are one byte apart");
-    }
-    return {static_cast<const std::uint8_t*>(stack.data()), static_cast<std::size_t>(stack.shape(0)),
-            static_cast<std::size_t>(stack.shape(1)),       static_cast<std::size_t>(stack.shape(2)),
-            static_cast<std::size_t>(stack.strides(1)),     static_cast<std::size_t>(stack.strides(2))};
-}
-
 // Thrown through the engine when Python code it called raised; the Python error is kept apart.
 struct PythonRaised {};
 
@@ -93,7 +80,7 @@ py::tuple fusedPasses(
     const std::optional<py::function>& progress, std::size_t tileRows, std::size_t tileColumns,
     std::size_t maxFused,
     const std::optional<std::tuple<std::size_t, std::size_t, std::size_t, std::size_t>>& watch) {
-    const passes::ByteStack image = stackOf(stack);
+    const passes::ByteStack image = byteStackOf(stack, "fused passes");
     std::vector<std::string> entries;
     for (const py::handle table : tables) entries.push_back(entriesOf(table));
     if (entries.empty()) throw py::value_error("fused passes need at least one table");
