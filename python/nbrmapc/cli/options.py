@@ -90,15 +90,25 @@ def _add_apply(commands):
         help="passes to make (default 1); for a sequence such as thin, rounds of all its tables",
     )
     passes.add_argument("--until-stable", action="store_true", help="repeat until a pass changes nothing")
-    parser.add_argument(
-        "--threshold",
-        metavar="T",
-        type=_threshold,
-        default=None,
-        help="grey level, as a fraction of full scale, from which a pixel is set (default 0.5; "
+    _add_reading(
+        parser,
+        "grey level, as a fraction of full scale, from which a pixel is set (default 0.5; "
         "for a numeric Zarr store, default any non-zero value); "
         "'otsu' sets the pixels above Otsu's threshold of the picture",
     )
+    parser.add_argument("--quiet", action="store_true", help="no progress bar or summary")
+    parser.add_argument(
+        "--scheduler",
+        metavar="ADDRESS",
+        default=None,
+        help="for Zarr stores (INPUT and OUTPUT named *.zarr): the dask.distributed scheduler to run on "
+        "(default: $DASK_SCHEDULER_ADDRESS, else dask's threads on this machine)",
+    )
+
+
+def _add_reading(parser, threshold_help):
+    """How a picture's pixels are read, and whether OUTPUT may be INPUT: the same for every command."""
+    parser.add_argument("--threshold", metavar="T", type=_threshold, default=None, help=threshold_help)
     parser.add_argument("--invert", action="store_true", help="dark pixels are set (as for scanned text)")
     parser.add_argument(
         "--max-pixels",
@@ -108,14 +118,6 @@ def _add_apply(commands):
         help="largest picture to read, in pixels (default: Pillow's decompression-bomb limit)",
     )
     _add_in_place(parser)
-    parser.add_argument("--quiet", action="store_true", help="no progress bar or summary")
-    parser.add_argument(
-        "--scheduler",
-        metavar="ADDRESS",
-        default=None,
-        help="for Zarr stores (INPUT and OUTPUT named *.zarr): the dask.distributed scheduler to run on "
-        "(default: $DASK_SCHEDULER_ADDRESS, else dask's threads on this machine)",
-    )
 
 
 def _add_in_place(parser):
@@ -183,23 +185,11 @@ def _add_morphology(commands, command):
         default="clear",
         help="the value of the pixels outside the image (default clear)",
     )
-    parser.add_argument(
-        "--threshold",
-        metavar="T",
-        type=_threshold,
-        default=None,
-        help="grey level, as a fraction of full scale, from which a pixel is set (default 0.5); "
+    _add_reading(
+        parser,
+        "grey level, as a fraction of full scale, from which a pixel is set (default 0.5); "
         "'otsu' sets the pixels above Otsu's threshold of the picture",
     )
-    parser.add_argument("--invert", action="store_true", help="dark pixels are set (as for scanned text)")
-    parser.add_argument(
-        "--max-pixels",
-        metavar="N",
-        type=_pixel_count,
-        default=None,
-        help="largest picture to read, in pixels (default: Pillow's decompression-bomb limit)",
-    )
-    _add_in_place(parser)
 
 
 def argument_parser():
