@@ -71,13 +71,24 @@ CALLS = {
 
 @pytest.fixture
 def bad_plugin(request, tmp_path, monkeypatch):
-    """NBRMAPC_PLUGIN set to a bad file, nothing loaded yet, and the loader's own error for that file."""
+    """NBRMAPC_PLUGIN set to a bad file, nothing loaded yet, and the loader's own error for that file.
+
+    Dask runs synchronously here: its thread pool raises the first task's error while the
+    other tasks of that graph still run, and a task left over from one case could load the
+    good plug-in (the variable already restored) into the next case.
+    """
     path = str(request.param(tmp_path))
     with pytest.raises(nbrmapc.PluginLoadError) as refused:
         _host.Plugin.load(path)
     monkeypatch.setenv("NBRMAPC_PLUGIN", path)
     monkeypatch.setattr(nbrmapc.core.plugin, "_loaded", None)
-    return path, refused.value
+    try:
+        import dask
+    except ImportError:
+        yield path, refused.value
+        return
+    with dask.config.set(scheduler="synchronous"):
+        yield path, refused.value
 
 
 @pytest.mark.parametrize("bad_plugin", BAD_PLUGINS, ids=BAD_PLUGIN_IDS, indirect=True)
