@@ -12,4 +12,4 @@ cmake_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBIN
 
 ensure_packages
 configure_and_build
-ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 900
+ctest --test-dir "$build_dir" --output-on-failure --parallel "${NBRMAPC_JOBS:-$(nproc)}" --timeout 900

@@ -5,4 +5,4 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
 ensure_packages
 configure_and_build
-ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 900
+ctest --test-dir "$build_dir" --output-on-failure --parallel "${NBRMAPC_JOBS:-$(nproc)}" --timeout 900

@@ -58,5 +58,6 @@ configure_and_build() {
     local targets=()
     [ $# -gt 0 ] && targets=(--target "$@")
     cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "${cmake_options[@]}" >&2
-    cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}" >&2
+    # NBRMAPC_JOBS caps the build where other work shares the machine.
+    cmake --build "$build_dir" --parallel "${NBRMAPC_JOBS:-$(nproc)}" "${targets[@]}" >&2
 }
