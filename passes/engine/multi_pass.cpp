@@ -10,11 +10,10 @@
 #include "engine/round_walk.hpp"
 #include "engine/threads_available.hpp"
 #include "engine/tile_grid.hpp"
+#include "engine/trip_schedule.hpp"
 
 namespace nbrmapc::passes {
 namespace {
-
-constexpr std::size_t defaultMaxFusedPasses = 16;
 
 void checkRound(const std::vector<const TableProgram*>& round) {
     if (round.empty()) throw std::invalid_argument("a round needs at least one table");
@@ -43,8 +42,6 @@ WalkPlan planWalk(const std::vector<const TableProgram*>& round, const ByteStack
     WalkPlan plan;
     plan.round = &round;
     for (const TableProgram* program : round) (program->entryCount() == 512 ? plan.wide : plan.narrow) += 1;
-    const std::size_t maxFused = options.maxFusedPasses ? options.maxFusedPasses : defaultMaxFusedPasses;
-    plan.roundsPerTrip = std::max<std::size_t>(1, maxFused / round.size());
     plan.outsideSet = options.outsideSet;
     plan.skipStableTiles = options.skipStableTiles;
     plan.comparesStates = untilStable;
@@ -71,13 +68,13 @@ bool countRound(const WalkPlan& plan, const RoundFindings& round, RunOutcome& ou
     return false;
 }
 
-RunOutcome countedRounds(const WalkPlan& plan, const Tiles& tiles, const ByteStack& image, std::uint8_t* out,
-                         std::size_t maxRounds, const std::function<void(std::size_t)>& progress) {
+RunOutcome countedRounds(const WalkPlan& plan, const TripSchedule& schedule, const Tiles& tiles,
+                         const ByteStack& image, std::uint8_t* out, std::size_t maxRounds,
+                         const std::function<void(std::size_t)>& progress) {
     RunOutcome outcome;
-    RoundWalk walk(plan, tiles, image, out, maxRounds <= plan.roundsPerTrip);
+    RoundWalk walk(plan, tiles, image, out, schedule.tripsFor(maxRounds) <= 1);
     while (!outcome.stable && outcome.rounds < maxRounds) {
-        for (const RoundFindings& round :
-             walk.trip(std::min(plan.roundsPerTrip, maxRounds - outcome.rounds))) {
+        for (const RoundFindings& round : walk.trip(schedule.nextTrip(maxRounds - outcome.rounds))) {
             if (countRound(plan, round, outcome, progress)) break;
         }
     }
@@ -239,11 +236,20 @@ RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteSt
     if (worthStacking(image) && !options.watch)
         plan.stacked = StackedPlanes{image.rows, image.planes, options.outsideSet};
     const ByteStack shape = plan.stacked ? plan.stacked->shape(image.columns) : image;
+    // A round of one pass holds two planes per tile, its input and output; one of several
+    // keeps its start as well.
     const Tiles tiles(makeTileGrid(shape.rows, shape.columns, shape.planes, options.tileRows,
-                                   options.tileColumns, threadsAvailable()),
+                                   options.tileColumns, threadsAvailable(), round.size() > 1 ? 3 : 2),
                       shape.planes);
+    const TileGrid& grid = tiles.grid();
+    const std::size_t given =
+        options.maxFusedPasses ? std::max<std::size_t>(1, options.maxFusedPasses / round.size()) : 0;
+    const TripSchedule schedule(
+        round, given,
+        std::min(grid.rowStarts[1] - grid.rowStarts[0], grid.columnStarts[1] - grid.columnStarts[0]));
+    plan.roundsPerTrip = schedule.roundsPerTrip();
     if (untilStable) return roundsUntilStable(plan, tiles, image, out, progress);
-    return countedRounds(plan, tiles, image, out, maxRounds, progress);
+    return countedRounds(plan, schedule, tiles, image, out, maxRounds, progress);
 }
 
 }  // namespace nbrmapc::passes

@@ -71,10 +71,12 @@ std::size_t l2CacheBytes() {
 }
 
 TileGrid makeTileGrid(std::size_t rows, std::size_t columns, std::size_t planes, std::size_t coreRows,
-                      std::size_t coreColumns, std::size_t threads) {
-    // Three tiles at a time (a pass's input and output and a round's start) in L2, a quarter
-    // of it each: 2 bits per byte of cache per tile. Each side given is kept; zero is chosen.
-    const std::size_t budget = l2CacheBytes() * 2;
+                      std::size_t coreColumns, std::size_t threads, std::size_t tilePlanes) {
+    // The tile's planes at a time (a pass's input and output, and a round's start where a round
+    // has several passes) in L2, with one share more left for the pass's scratch and the halo:
+    // with three planes a quarter of it each, 2 bits per byte of cache per tile; with two, a
+    // third. Each side given is kept; zero is chosen.
+    const std::size_t budget = l2CacheBytes() * 8 / (std::max<std::size_t>(tilePlanes, 1) + 1);
     if (coreRows == 0) {
         coreRows = (count(rows, count(rows, budget / wordBits)) + wordBits - 1) / wordBits * wordBits;
     }

@@ -228,16 +228,52 @@ private:
     bool same_ = false;
 };
 
+// The columns of the tile's plane whose pixels are still the image's own after the passes so far:
+// each pass reads its reach beyond them, so on a side where the plane was cut inside the image the
+// valid part shrinks by that reach, and the next pass runs only over it. Where the plane meets
+// the image's edge it reads the image's outside and stays valid. The core stays inside: the
+// halo is as wide as the trip's passes reach.
+class ValidColumns {
+public:
+    ValidColumns(const TilePlane& tile, std::size_t imageColumns)
+        : wordsPerColumn_(tile.wordsPerColumn),
+          end_(tile.columns),
+          leftCut_(tile.columnBegin > 0),
+          rightCut_(tile.columnBegin + tile.columns < imageColumns) {}
+
+    // The part a pass reads and writes, as a plane starting at its first column.
+    template <class Words>
+    auto part(Words* plane) const {
+        return plane + begin_ * wordsPerColumn_;
+    }
+    std::size_t columns() const { return end_ - begin_; }
+    std::size_t words() const { return columns() * wordsPerColumn_; }
+
+    // After a pass reaching `before` columns to the left and `after` to the right.
+    void shrink(std::size_t before, std::size_t after) {
+        if (leftCut_) begin_ += before;
+        if (rightCut_) end_ -= after;
+    }
+
+private:
+    std::size_t wordsPerColumn_, begin_ = 0, end_;
+    bool leftCut_, rightCut_;
+};
+
 }  // namespace
 
 std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, TileScratch& scratch,
                         const TileRounds& found) {
     const TilePlane tile(core, plan, imageRows(plan), imageColumns(plan));
     const std::size_t words = tile.words();
-    std::uint64_t* current = scratch.words(3 * words + (plan.stacked ? tile.wordsPerColumn : 0));
+    const auto& programs = *plan.round;
+    // A pass's input and output; a round of several passes keeps its start apart to compare with.
+    const bool keepsRoundStart = programs.size() > 1;
+    std::uint64_t* current =
+        scratch.words((keepsRoundStart ? 3 : 2) * words + (plan.stacked ? tile.wordsPerColumn : 0));
     std::uint64_t* next = current + words;
-    std::uint64_t* roundStart = next + words;
-    const StackedGaps gaps(tile, plan, roundStart + words);
+    std::uint64_t* roundStart = keepsRoundStart ? next + words : nullptr;
+    const StackedGaps gaps(tile, plan, next + (keepsRoundStart ? 2 : 1) * words);
     load(core, tile, plan, scratch, current);
     const auto coreColumn = [&](std::size_t j) {
         return current + (tile.coreColumn + j) * tile.wordsPerColumn + tile.coreWord;
@@ -254,23 +290,32 @@ std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, TileScratch&
                                   core.columnBegin >= plan.watch.columnBegin &&
                                   core.columnEnd <= plan.watch.columnEnd;
 
-    const auto& programs = *plan.round;
+    ValidColumns valid(tile, imageColumns(plan));
     std::size_t computed = 0;
-    bool settled = false;  // a round left the whole plane as it was, and so would every later one
+    // A round left the valid part as it was: each later round then leaves its own valid part,
+    // which lies inside, as it was too, as it reads only pixels that did not change.
+    bool settled = false;
     for (std::size_t k = 0; k < plan.rounds; ++k) {
         if (settled) {
             found.changed[k] = found.watched[k] = false;
         } else {
-            if (programs.size() > 1) std::memcpy(roundStart, current, words * sizeof(std::uint64_t));
-            const std::uint64_t* before = programs.size() > 1 ? roundStart : current;
+            if (keepsRoundStart) {
+                std::memcpy(valid.part(roundStart), valid.part(current),
+                            valid.words() * sizeof(std::uint64_t));
+            }
+            const std::uint64_t* before = keepsRoundStart ? roundStart : current;
             for (const TableProgram* program : programs) {
-                runPackedPass(*program, {current, tile.rows, tile.columns, tile.wordsPerColumn},
-                              {next, tile.rows, tile.columns, tile.wordsPerColumn}, plan.outsideSet);
+                runPackedPass(
+                    *program, {valid.part(current), tile.rows, valid.columns(), tile.wordsPerColumn},
+                    {valid.part(next), tile.rows, valid.columns(), tile.wordsPerColumn}, plan.outsideSet);
                 gaps.reset(next);
                 std::swap(current, next);
+                const bool wide = program->entryCount() == 512;
+                valid.shrink(wide ? 1 : 0, 1);
             }
-            if (programs.size() == 1) before = next;
-            const bool planeChanged = std::memcmp(before, current, words * sizeof(std::uint64_t)) != 0;
+            if (!keepsRoundStart) before = next;
+            const bool planeChanged = std::memcmp(valid.part(before), valid.part(current),
+                                                  valid.words() * sizeof(std::uint64_t)) != 0;
             found.changed[k] = planeChanged && coreDiffers(tile, before, current);
             // The watched part lies in the core: an unchanged core leaves it unchanged.
             found.watched[k] =

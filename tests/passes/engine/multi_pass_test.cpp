@@ -109,7 +109,8 @@ std::vector<NamedCase> namedCases() {
     std::vector<NamedCase> cases;
     for (const std::string& name : namedSequenceNames()) {
         for (const bool outsideSet : {false, true}) {
-            for (const std::size_t maxFused : {1, 4, 16}) cases.push_back({name, outsideSet, maxFused});
+            // 0: the rounds per trip chosen from the tiles and the round.
+            for (const std::size_t maxFused : {0, 1, 4, 16}) cases.push_back({name, outsideSet, maxFused});
         }
     }
     return cases;
@@ -145,7 +146,7 @@ TEST_P(RandomTables, MatchChainedCalls) {
         for (const std::uint64_t length : param.lengths)
             tables.push_back(randomTable<bool>(length, param.kind, seed++));
         const Bytes stack = randomImage(shape.rows * shape.columns * shape.planes, seed++);
-        for (const std::size_t maxFused : {1, 3, 16}) {
+        for (const std::size_t maxFused : {0, 1, 3, 16}) {
             expectChained(stack, shape, tables, 4, false, smallTiles(param.outsideSet, maxFused),
                           maxFused % 2);
         }
