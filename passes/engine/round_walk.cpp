@@ -61,15 +61,6 @@ TripPlan RoundWalk::planTrip(std::size_t rounds) const {
     return trip;
 }
 
-// What every tile found on a trip, round by round: [tile * rounds + k].
-struct RoundWalk::TileFlags {
-    TileFlags(std::size_t tiles, std::size_t rounds, bool comparing)
-        : changed(new bool[tiles * rounds]),
-          watched(new bool[tiles * rounds]),
-          same(comparing ? new bool[tiles * rounds] : nullptr) {}
-    std::unique_ptr<bool[]> changed, watched, same;
-};
-
 std::vector<RoundFindings> RoundWalk::trip(std::size_t rounds, const std::function<bool(std::size_t)>& keep) {
     if (plan_.betweenTrips) plan_.betweenTrips();
     TripPlan plan = planTrip(rounds);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -56,6 +57,13 @@ public:
     // for its number n. The trip's last state has its turn as the next trip's first: a walk that
     // stops after a trip keeps what it had kept before.
     std::vector<RoundFindings> trip(std::size_t rounds, const std::function<bool(std::size_t)>& keep = {});
+    // Runs trips of rounds[0], rounds[1], ... rounds with no wait for every tile between two: a
+    // tile starts a trip as soon as it and its eight neighbours, whose cores its halo reads and
+    // whose halos read its core, have ended the one before. Returns their rounds in order, as
+    // one trip after another would. Trips that reach past a neighbour's core, walks that compare
+    // states and walks of one trip take the trips one by one. `betweenTrips` is called once,
+    // before them all.
+    std::vector<RoundFindings> trips(const std::vector<std::size_t>& rounds);
     // The state after the last trip, as bytes into the output.
     void unpack();
 
@@ -72,6 +80,8 @@ private:
     std::size_t runTiles(const TripPlan& plan, const TileFlags& flags);
     // The tiles' flags into the trip's rounds, and each tile's last change for the next trip.
     std::vector<RoundFindings> fold(const TileFlags& flags, std::size_t rounds);
+    // trips() where every tile goes on at its own pace.
+    std::vector<RoundFindings> tripsTogether(const std::vector<std::size_t>& rounds);
 
     WalkPlan plan_;
     Tiles tiles_;
@@ -93,6 +103,15 @@ private:
     // hold its part of the packed state.
     tbb::affinity_partitioner affinity_;
     std::size_t roundsRun_ = 0, tileRounds_ = 0, skippedTileRounds_ = 0;
+};
+
+// What every tile found on a trip, round by round: [tile * rounds + k].
+struct RoundWalk::TileFlags {
+    TileFlags(std::size_t tiles, std::size_t rounds, bool comparing)
+        : changed(new bool[tiles * rounds]),
+          watched(new bool[tiles * rounds]),
+          same(comparing ? new bool[tiles * rounds] : nullptr) {}
+    std::unique_ptr<bool[]> changed, watched, same;
 };
 
 }  // namespace nbrmapc::passes

@@ -45,24 +45,9 @@ TileCore Tiles::core(std::size_t tile) const {
 }
 
 bool Tiles::settled(std::size_t tile, const std::vector<char>& changed) const {
-    const std::size_t perPlane = grid_.tilesPerPlane(), first = tile - tile % perPlane;
-    const std::size_t inPlane = tile % perPlane;
-    const long i = static_cast<long>(inPlane / grid_.tileColumns());
-    const long j = static_cast<long>(inPlane % grid_.tileColumns());
-    for (long di = -1; di <= 1; ++di) {
-        for (long dj = -1; dj <= 1; ++dj) {
-            const long ni = i + di, nj = j + dj;
-            if (ni < 0 || nj < 0 || ni >= static_cast<long>(grid_.tileRows()) ||
-                nj >= static_cast<long>(grid_.tileColumns())) {
-                continue;
-            }
-            if (changed[first + static_cast<std::size_t>(ni) * grid_.tileColumns() +
-                        static_cast<std::size_t>(nj)]) {
-                return false;
-            }
-        }
-    }
-    return true;
+    bool settled = true;
+    forEachNeighbour(tile, [&](std::size_t n) { settled = settled && !changed[n]; });
+    return settled;
 }
 
 std::size_t l2CacheBytes() {

@@ -1,6 +1,7 @@
 // A plane's tiles (core rows in whole 64-bit words, sized from the L2 cache), and a stack's.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -38,6 +39,18 @@ public:
     TileCore core(std::size_t tile) const;
     // Whether the tile and its eight neighbours in its plane are all unchanged.
     bool settled(std::size_t tile, const std::vector<char>& changed) const;
+    // Calls each(n) for the tile itself and every one of its eight neighbours in its plane.
+    template <class Each>
+    void forEachNeighbour(std::size_t tile, const Each& each) const {
+        const std::size_t perPlane = grid_.tilesPerPlane(), first = tile - tile % perPlane;
+        const std::size_t i = tile % perPlane / grid_.tileColumns(),
+                          j = tile % perPlane % grid_.tileColumns();
+        for (std::size_t ni = i ? i - 1 : 0; ni <= std::min(i + 1, grid_.tileRows() - 1); ++ni) {
+            for (std::size_t nj = j ? j - 1 : 0; nj <= std::min(j + 1, grid_.tileColumns() - 1); ++nj) {
+                each(first + ni * grid_.tileColumns() + nj);
+            }
+        }
+    }
 
 private:
     TileGrid grid_;

@@ -31,10 +31,12 @@ struct WatchRectangle {
 
 // How a run of rounds is laid out; zeros mean "choose for this machine".
 struct EngineOptions {
-    bool outsideSet = false;         // the outside of every plane, in every pass
-    std::size_t tileRows = 0;        // core rows of a tile (rounded up to whole 64-bit words)
-    std::size_t tileColumns = 0;     // core columns of a tile
-    std::size_t maxFusedPasses = 0;  // passes a tile runs per trip through memory
+    bool outsideSet = false;      // the outside of every plane, in every pass
+    std::size_t tileRows = 0;     // core rows of a tile (rounded up to whole 64-bit words)
+    std::size_t tileColumns = 0;  // core columns of a tile
+    // Passes a tile runs per trip through memory, at most; zero: rounds per trip chosen from the
+    // tile's size and the round's cost, the trips of a run as even as they go.
+    std::size_t maxFusedPasses = 0;
     bool skipStableTiles = true;
     // The part of every plane whose change per round is recorded; none, nothing is recorded.
     std::optional<WatchRectangle> watch;
@@ -66,8 +68,9 @@ struct RunOutcome {
 // 0 or 1, column-major and contiguous. `progress` (may be empty) is called with every round's
 // number once its round is known to have run, in order, outside any parallel region.
 // `betweenTrips` (may be empty) is called on the calling thread before every trip through memory,
-// outside any parallel region, so that a caller can end a long run: whatever it throws leaves
-// the call, with `out` holding no image.
+// or before every few trips that run together where the engine chooses the trips (no
+// maxFusedPasses), outside any parallel region, so that a caller can end a long run: whatever it
+// throws leaves the call, with `out` holding no image.
 RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteStack& image, std::uint8_t* out,
                      std::size_t maxRounds, bool untilStable, const EngineOptions& options,
                      const std::function<void(std::size_t)>& progress,

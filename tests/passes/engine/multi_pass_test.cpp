@@ -283,6 +283,51 @@ TEST(EngineSkipping, StableTilesAreSkippedAndResultsStayExact) {
     EXPECT_GT(got.outcome.skippedTileRounds, got.outcome.tileRounds / 2);
 }
 
+// Trips the engine chooses run a few together, each tile going on once its neighbours are done,
+// where tiles are even enough that a trip reaches no further than a neighbour's core: waves and a
+// pixel that cross tiles skipped as stable until they arrive, soups, thinning and a round of two
+// tables, on one thread and several.
+TEST(EngineTripsTogether, TilesThatGoOnAtTheirOwnPaceGiveTheChainedResult) {
+    struct Case {
+        std::string name;
+        Shape shape;
+        Bytes image;
+        std::vector<Bytes> tables;
+    };
+    Bytes shiftRight(512);  // each pixel takes its left neighbour's value: a pixel moves a column a round
+    for (std::size_t i = 0; i < 512; ++i) shiftRight[i] = i >> 1 & 1;
+    const std::vector<Case> cases = {
+        {"dilation wave", {256, 96, 1}, withCells(256, 96, {{100, 40}}), named("dilate")},
+        {"a pixel moving across stable tiles", {128, 96, 1}, withCells(128, 96, {{70, 1}}), {shiftRight}},
+        {"life", {256, 96, 1}, randomRuns(256 * 96, 9, 41), named("life")},
+        {"life on planes", {192, 64, 2}, randomRuns(192 * 64 * 2, 9, 42), named("life")},
+        {"thin", {256, 96, 1}, randomRuns(256 * 96, 12, 43), named("thin")},
+        {"random 16 then 512",
+         {192, 80, 1},
+         randomImage(192 * 80, 44),
+         {randomTable<bool>(16, TableKind::arbitrary, 45), randomTable<bool>(512, TableKind::arbitrary, 46)}},
+    };
+    for (const Case& c : cases) {
+        for (const bool outsideSet : {false, true}) {
+            for (const int threads : {1, 4}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << (outsideSet ? ", outside set, " : ", outside clear, ") << threads
+                             << " threads");
+                const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+                // Tiles 8 columns wide take trips of two rounds, so that a wave crosses a
+                // neighbour in one group of trips.
+                for (const std::size_t columns : {16, 8}) {
+                    np::EngineOptions options = smallTiles(outsideSet, 0);
+                    options.tileColumns = columns;
+                    for (const std::uint64_t rounds : {7, 30, 90}) {
+                        expectChained(c.image, c.shape, c.tables, rounds, false, options);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Per round, as chained plug-in calls: whether any pixel inside the rectangle, in any plane,
 // changed; the rounds stop after the first that changes nothing anywhere, as the engine's do.
 std::vector<bool> chainedWatch(const Bytes& stack, const Shape& shape, const std::vector<Bytes>& tables,
