@@ -35,9 +35,17 @@ PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/chunked_memory
 # Store to store on the command line against a plain dask copy of the store, as whole processes.
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_store_copy.py" \
     --json "$results_dir/store-copy.json" ${NBRMAPC_STORE_BENCH_SIDES:+--sides "$NBRMAPC_STORE_BENCH_SIDES"}
-# Repeated passes: the engine beside separate plug-in calls per vector target, then against one
-# plug-in pass, a loop of lookups and cv2 from Python, with peak memory.
+# Repeated passes: the engine beside separate plug-in calls per vector target, on one core and
+# against the number of threads, then against one plug-in pass, a loop of lookups and cv2 from
+# Python, with peak memory.
 "$build_dir/bin/nbrmapc_passes_bench" 8192 | tee "$results_dir/passes-targets.txt"
+# Ten rounds against one plug-in call on one core, and a further `life` generation against the
+# number of threads, each count on as many CPUs.
+{
+    uptime
+    for side in 4096 16384; do "$build_dir/bin/nbrmapc_passes_bench" one-core "$side" 7; done
+    "$build_dir/bin/nbrmapc_passes_bench" threads 8192 7
+} | tee "$results_dir/passes-threads.txt"
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_passes.py" \
     --json "$results_dir/passes-bench.json" | tee "$results_dir/passes-bench.txt"
 # Erosions and openings by large footprints against cv2.erode, scipy.ndimage and one lookup pass.
