@@ -86,24 +86,23 @@ std::size_t RoundWalk::runTiles(const TripPlan& plan, const TileFlags& flags) {
     const bool skipping =
         plan_.skipStableTiles && roundsRun_ > firstState_ && plan.reachAfter <= tiles_.grid().smallestSide();
     std::atomic<std::size_t> skipped{0};
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, tiles_.count(), 1),
-        [&](const tbb::blocked_range<std::size_t>& range) {
-            auto& buffer = scratch_.local();
-            for (std::size_t t = range.begin(); t != range.end(); ++t) {
-                const TileRounds found{flags.changed.get() + t * rounds, flags.watched.get() + t * rounds,
-                                       flags.same ? flags.same.get() + t * rounds : nullptr,
-                                       plan_.comparesStates ? &lastDigest_[t] : nullptr,
-                                       plan_.comparesStates ? &keptDigest_[t] : nullptr};
-                if (skipping && tiles_.settled(t, lastChanged_)) {
-                    copyStableTile(tiles_.core(t), plan, found);
-                    skipped += rounds;
-                    continue;
-                }
-                skipped += rounds - runTileTrip(tiles_.core(t), plan, buffer, found);
-            }
-        },
-        affinity_);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tiles_.count(), 1),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          auto& buffer = scratch_.local();
+                          for (std::size_t t = range.begin(); t != range.end(); ++t) {
+                              const TileRounds found{flags.changed.get() + t * rounds,
+                                                     flags.watched.get() + t * rounds,
+                                                     flags.same ? flags.same.get() + t * rounds : nullptr,
+                                                     plan_.comparesStates ? &lastDigest_[t] : nullptr,
+                                                     plan_.comparesStates ? &keptDigest_[t] : nullptr};
+                              if (skipping && tiles_.settled(t, lastChanged_)) {
+                                  copyStableTile(tiles_.core(t), plan, found);
+                                  skipped += rounds;
+                                  continue;
+                              }
+                              skipped += rounds - runTileTrip(tiles_.core(t), plan, buffer, found);
+                          }
+                      });
     return skipped;
 }
 

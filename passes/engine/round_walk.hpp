@@ -2,7 +2,6 @@
 #pragma once
 
 #include <tbb/enumerable_thread_specific.h>
-#include <tbb/partitioner.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -99,9 +98,6 @@ private:
     std::vector<Digest> lastDigest_;  // per tile, its core's digest after the last round
     std::vector<Digest> keptDigest_;  // per tile, the kept core's digest
     tbb::enumerable_thread_specific<TileScratch> scratch_;
-    // Each trip gives a tile to the thread that had it the trip before, whose caches may still
-    // hold its part of the packed state.
-    tbb::affinity_partitioner affinity_;
     std::size_t roundsRun_ = 0, tileRounds_ = 0, skippedTileRounds_ = 0;
 };
 
