@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool untilStable = flags & 2;
     options.tileRows = 64 * (1 + (flags >> 2 & 1));
     options.tileColumns = 4 + in.byte() % 40;
-    options.maxFusedPasses = 1 + in.byte() % 12;
+    options.maxFusedPasses = in.byte() % 13;  // 0: the engine chooses its trips
     const std::uint64_t rounds = 1 + in.byte() % 8;
     const std::vector<nbrmapc_test::VectorTarget> targets = nbrmapc_test::vectorTargets();
     const nbrmapc_test::ForcedTarget target(targets[in.byte() % targets.size()].bits);
