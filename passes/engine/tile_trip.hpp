@@ -56,8 +56,8 @@ struct TileRounds {
 
 // One thread's room for its tiles' planes, kept from tile to tile and grown as needed. It is
 // never cleared: a trip writes every word of a plane before it reads it (the load fills the
-// first, each pass writes the next whole), and clearing it cost a small image's call more than
-// its lookups.
+// first whole, each pass writes the part of the next that the passes after it read), and
+// clearing it cost a small image's call more than its lookups.
 class TileScratch {
 public:
     std::uint64_t* words(std::size_t count) { return grown(words_, wordCapacity_, count); }
