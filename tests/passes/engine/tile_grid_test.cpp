@@ -32,5 +32,17 @@ TEST(TileGrid, KeepsBothSidesGiven) {
     EXPECT_EQ(grid.columnStarts, startsEvery(7, 70));
 }
 
+// Two planes a tile (a round of one pass) leave room for wider tiles than three, in the same
+// cache; sides that are given stay as they are.
+TEST(TileGrid, TwoPlanesATileGiveWiderTilesThanThree) {
+    const std::size_t rows = 8192, columns = 8192;
+    const TileGrid two = makeTileGrid(rows, columns, 1, 0, 0, 1, 2);
+    const TileGrid three = makeTileGrid(rows, columns, 1, 0, 0, 1, 3);
+    EXPECT_EQ(two.rowStarts, three.rowStarts);
+    EXPECT_GT(two.columnStarts[1], three.columnStarts[1]);
+    EXPECT_LT(two.tileColumns(), three.tileColumns());
+    EXPECT_EQ(makeTileGrid(300, 70, 2, 64, 7, 4, 2).columnStarts, startsEvery(7, 70));
+}
+
 }  // namespace
 }  // namespace nbrmapc::passes
