@@ -2,6 +2,7 @@
 // whole stack.
 #include <tbb/task_group.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
