@@ -1,5 +1,4 @@
-// A oneTBB arena of n threads pinned to n CPUs of the process's set, as `taskset` pins a process, for figures
-// per core.
+// A oneTBB arena of n threads pinned to n CPUs of the process's set, as `taskset` pins a process.
 #pragma once
 
 #include <sched.h>

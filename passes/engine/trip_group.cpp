@@ -1,5 +1,4 @@
-// Trips run together: each tile takes its next trip once its neighbours ended theirs, with no wait for the
-// whole stack.
+// Trips run together: each tile takes its next trip once its eight neighbours ended theirs.
 #include <tbb/task_group.h>
 
 #include <algorithm>

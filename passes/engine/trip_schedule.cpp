@@ -1,5 +1,4 @@
-// The rounds of a trip through memory, chosen to balance the halo's passes against the trips' reads and
-// writes.
+// The rounds of a trip through memory, chosen to weigh the halo's passes against the trips' memory.
 #include "engine/trip_schedule.hpp"
 
 #include <algorithm>

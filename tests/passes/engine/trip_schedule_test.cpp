@@ -1,5 +1,4 @@
-// The rounds per trip: as given, or chosen from the tile's side and the round's cost, and trips as even as
-// they go.
+// The rounds per trip, given or chosen from the tile's side and the round's cost, and trips as even as they go.
 #include <gtest/gtest.h>
 
 #include <cstddef>
