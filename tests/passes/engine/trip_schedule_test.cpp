@@ -1,4 +1,4 @@
-// The rounds per trip, given or chosen from the tile's side and the round's cost, and trips as even as they go.
+// The rounds per trip, given or chosen from the tile and the round, and trips as even as they go.
 #include <gtest/gtest.h>
 
 #include <cstddef>
