@@ -1,5 +1,4 @@
-"""``nbrmapc label``, ``propagate``, ``fill-holes`` and the other region commands: image files read,
-computed and written whole."""
+"""The region commands (``label``, ``propagate``, ``fill-holes``...): image files read, computed, written."""
 
 import argparse
 
