@@ -177,7 +177,12 @@ def _writer(args, numeric, store_out):
     if store_out:
 
         return lambda result: store_run.write_whole(args, result)
-    encode = _encoder(args.output, numeric)
+    return _file_writer(args, _encoder(args.output, numeric))
+
+
+def _file_writer(args, encode):
+    """The function that writes a result to the file OUTPUT by ``encode(file, result, invert)``,
+    through a temporary file renamed into place."""
     # In place, the file itself is replaced, not a symbolic link that names it.
     path = os.path.realpath(args.output) if args.in_place else args.output
 

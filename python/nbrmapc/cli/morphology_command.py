@@ -5,13 +5,13 @@ from ..morphology.footprints import read_footprint
 from .apply_command import _check_holds_stack, _read_image, _writer
 from .errors import CommandError
 from .options import MORPHOLOGY
-from .store_paths import check_in_place, is_store
+from .store_paths import check_in_place, is_store, stores_refused
 
 
 def run_morphology(args):
     """Runs the operation of `args.command` from INPUT to OUTPUT; returns the exit status."""
     if is_store(args.input) or is_store(args.output):
-        raise CommandError(f"'nbrmapc {args.command}' reads and writes image files, not Zarr stores (yet)")
+        raise stores_refused(args.command)
     check_in_place(args.input, args.output, args.in_place)
     footprint = args.footprint if args.footprint_file is None else _read_footprint(args.footprint_file)
     write = _writer(args, False, False)

@@ -1,10 +1,12 @@
 """The command line's commands and options, as argparse reads them; usage errors as one line."""
 
 import argparse
+import inspect
 
 from .. import __version__
 from ..luts.named import tables
 from ..morphology.footprints import NAMED, named_footprint, spelling
+from ..regions import labels, masks
 
 #: The command's name, in its usage, its error lines and its progress bar.
 PROG = "nbrmapc"
@@ -192,6 +194,79 @@ def _add_morphology(commands, command):
     )
 
 
+#: The connected-region commands, each to the function of nbrmapc it runs.
+REGIONS = {
+    "label": labels.label,
+    "propagate": masks.propagate,
+    "fill-holes": masks.fill_holes,
+    "clear-border": masks.clear_border,
+    "remove-small-objects": masks.remove_small_objects,
+    "remove-small-holes": masks.remove_small_holes,
+}
+
+_REGIONS_HELP = {
+    "label": "label the connected objects of an image and count them",
+    "propagate": "grow a marker image through a mask image: the mask's objects that a marker pixel touches",
+    "fill-holes": "fill the holes of an image's objects: the clear regions that touch no edge",
+    "clear-border": "remove the objects that touch the image's edge",
+    "remove-small-objects": "remove the objects of fewer pixels than a size",
+    "remove-small-holes": "fill the clear regions of fewer pixels than a size",
+}
+
+# The commands that take a size, each to its option, its keyword in the function and its meaning.
+_REGION_SIZES = {
+    "remove-small-objects": ("--min-size", "min_size", "the fewest pixels an object keeps"),
+    "remove-small-holes": ("--area-threshold", "area_threshold", "the fewest pixels a clear region keeps"),
+}
+
+
+def _default(function, keyword):
+    """The default of `function`'s `keyword`, so that a command's default is the function's own."""
+    return inspect.signature(function).parameters[keyword].default
+
+
+def _add_region(commands, command):
+    function = REGIONS[command]
+    parser = commands.add_parser(
+        command,
+        help=_REGIONS_HELP[command],
+        description=f"{_REGIONS_HELP[command].capitalize()}, as nbrmapc.{function.__name__} computes it, "
+        "and write the result. Pictures are read as by 'nbrmapc apply', and a .npy INPUT as an array; "
+        "a multi-page INPUT is a stack, each page its own image. Zarr stores are not taken here yet.",
+    )
+    _add_region_files(parser, command)
+    if command in _REGION_SIZES:
+        option, keyword, meaning = _REGION_SIZES[command]
+        default = _default(function, keyword)
+        text = f"{meaning} (default {default})"
+        parser.add_argument(option, metavar="N", type=_round_count, dest="size", default=default, help=text)
+    connectivity = _default(function, "connectivity")
+    parser.add_argument(
+        "--connectivity",
+        type=int,
+        choices=[4, 8],
+        default=connectivity,
+        help=f"which pixels touch: 4 through sides, 8 through sides and corners (default {connectivity})",
+    )
+    _add_reading(
+        parser,
+        "grey level, as a fraction of full scale, from which a pixel is set (default 0.5; "
+        "for a .npy array, default any non-zero value); 'otsu' sets the pixels above Otsu's threshold",
+    )
+    if command == "label":
+        parser.add_argument("--quiet", action="store_true", help="do not print the count of objects")
+
+
+def _add_region_files(parser, command):
+    if command == "propagate":
+        parser.add_argument("marker", metavar="MARKER", help="image of the seeds to grow")
+        parser.add_argument("mask", metavar="MASK", help="image of where they may grow, of MARKER's size")
+    else:
+        parser.add_argument("input", metavar="INPUT", help="image to read (PNG, TIFF, BMP, ...), or .npy")
+    written = "int32 labels, 0 the background, to .npy or .tif" if command == "label" else "file to write"
+    parser.add_argument("output", metavar="OUTPUT", help=f"{written}; replaced only once complete")
+
+
 def argument_parser():
     """The parser of the whole command line, every command included."""
     parser = _Parser(prog=PROG, description="Neighbourhood lookup tables on binary images.")
@@ -200,6 +275,8 @@ def argument_parser():
     _add_apply(commands)
     for command in MORPHOLOGY:
         _add_morphology(commands, command)
+    for command in REGIONS:
+        _add_region(commands, command)
     commands.add_parser("tables", help="list the named tables", description="List the named tables.")
     commands.add_parser(
         "info",
