@@ -34,3 +34,12 @@ def lent_cut(world, lent, operation, footprint, iterations, border):
     (top, bottom), (left, right) = lent
     return result[..., top : result.shape[-2] - bottom, left : result.shape[-1] - right]
 
+
+def framed_cut(work, pad, margin, operation, footprint, iterations, border):
+    """`lent_cut` over a block read with a frame of `margin` pixels on its last two axes, of
+    which `pad` ((top, bottom), (left, right)) lie outside the image: those are dropped, since
+    the engine's own outside is exact there; the rest are neighbours' margins."""
+    (top, bottom), (left, right) = pad
+    world = work[..., top : work.shape[-2] - bottom, left : work.shape[-1] - right]
+    lent = [(margin - before, margin - after) for before, after in pad]
+    return lent_cut(world, lent, operation, footprint, iterations, border)
