@@ -4,7 +4,7 @@ import argparse
 
 from .. import __version__
 from ..luts.named import tables
-from ..morphology.footprints import NAMED, named_footprint, spelling
+from ..morphology.footprints import MAX_REACH, NAMED, named_footprint, spelling
 
 #: The command's name, in its usage, its error lines and its progress bar.
 PROG = "nbrmapc"
@@ -167,7 +167,8 @@ def _add_morphology(commands, command):
         type=_footprint,
         default=None,
         help=f"a named footprint with its sizes: {shapes}, as skimage.morphology builds them "
-        "(default: the 3-by-3 cross of a pixel and its four edge neighbours)",
+        f"(default: the 3-by-3 cross of a pixel and its four edge neighbours); it may reach at most "
+        f"{MAX_REACH} pixels from its origin (a disk's radius, half a square's width)",
     )
     which.add_argument(
         "--footprint-file",
