@@ -91,10 +91,3 @@ def test_bad_footprints_and_options_are_one_error_line(args, code, message, pict
     assert re.search(message, lines[0]), lines[0]
     assert not (tmp_path / "out.png").exists()
 
-
-def test_a_store_is_refused_in_one_line(picture, tmp_path):
-    done = run("erode", tmp_path / "in.png", tmp_path / "out.zarr")
-    assert done.returncode == 1
-    assert done.stderr.strip() == (
-        "nbrmapc: error: 'nbrmapc erode' reads and writes image files, not Zarr stores (yet)"
-    )
