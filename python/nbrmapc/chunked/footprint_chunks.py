@@ -25,7 +25,7 @@ def footprint_margins(footprint, operation, iterations):
 
 
 def lent_cut(world, lent, operation, footprint, iterations, border):
-    """The operation over `world`, a bool block or a stack of them in its last two axes, whose
+    """The operation over `world`, a block of pixels or a stack of them in its last two axes, whose
     edges are the image's outside or hold neighbours' margins: `lent`, ((top, bottom), (left,
     right)) pixels, cut off the result again. A view into a new array."""
     result = morphology(
