@@ -43,6 +43,9 @@ PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_passes
 # Erosions and openings by large footprints against cv2.erode, scipy.ndimage and one lookup pass.
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_footprints.py" \
     --json "$results_dir/footprint-bench.json" | tee "$results_dir/footprint-bench.txt"
+# Their peak memory in memory against the input, the output and the tiles in flight.
+PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/footprint_memory.py" \
+    --json "$results_dir/footprint-memory.json" | tee "$results_dir/footprint-memory.txt"
 # Connected regions against OpenCV on one thread and against one lookup pass on all threads.
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_regions.py" \
     --json "$results_dir/regions-bench.json" | tee "$results_dir/regions-bench.txt"

@@ -32,10 +32,11 @@ import dask.array as da
 import numpy as np
 
 from .chunked import plan
+from .chunked.footprint_chunks import footprint_margins, lent_cut
 from .chunked.framed import framed_passes
 from .core.arguments import as_table, check_iterations, check_pixel_dtype, logical_tables, switch
 from .core.frame import framed_array
-from .morphology.operations import checked, morphology
+from .morphology.operations import checked
 
 # The store-to-store functions lived here once; they are in nbrmapc.stores now, and still found here.
 from .stores import store_passes, store_until_stable  # noqa: F401
@@ -307,43 +308,46 @@ def apply(array, lut, iterations=1, *, border=False, passes_per_exchange=None, k
 
 
 def _morphology_block(block, operation, footprint, iterations, border, depth, block_info=None):
-    """The operation over one chunk with its neighbours' margin, the margin cut off again.
-
-    The block's own edges are the engine's outside: on the image's edge that is
-    the outside, and on a neighbour's side only the margin is wrong, by at most
-    the footprint's reach per step, which is the margin.
-    """
-    location = block_info[0]["chunk-location"]
-    counts = block_info[0]["num-chunks"]
-    result = morphology(operation, block, footprint, iterations=iterations, border=border)
-    cut = []
-    for axis in range(2):
-        before = depth[axis] if location[axis] > 0 else 0
-        after = depth[axis] if location[axis] < counts[axis] - 1 else 0
-        cut.append(slice(before, result.shape[axis] - after))
-    return result[tuple(cut)]
+    """The operation over one chunk with its neighbours' margin (`depth`, per image axis), the
+    margin cut off again; a stack's planes each on its own."""
+    location = block_info[0]["chunk-location"][-2:]
+    counts = block_info[0]["num-chunks"][-2:]
+    lent = [
+        (depth[axis] if location[axis] > 0 else 0, depth[axis] if location[axis] < counts[axis] - 1 else 0)
+        for axis in range(2)
+    ]
+    return lent_cut(block, lent, operation, footprint, iterations, border)
 
 
-def _morphology(operation, array, footprint, iterations, border):
+def _morphology(operation, array, footprint, iterations, border, planes):
     footprint, iterations, border = checked(footprint, iterations, border)
+    planes = switch(planes, "planes")
     image = _as_image(array)
-    if image.ndim != 2:
-        raise ValueError(f"chunked images must have 2 axes (rows, columns) for a footprint, not {image.ndim}")
+    if image.ndim != 2 and not planes:
+        raise ValueError(
+            f"chunked images must have 2 axes (rows, columns) for a footprint, not {image.ndim}; "
+            "pass planes=True for a stack of images in the last two"
+        )
     if math.prod(image.shape) == 0:
         return image.astype(bool)
-    steps = iterations * (2 if operation in ("opening", "closing") else 1)
-    # A step reads at most side // 2 cells before a pixel and side // 2 after, on either axis.
-    margins = [side // 2 * steps for side in footprint.shape]
-    chunks = tuple(_merged(sizes, margin) for sizes, margin in zip(image.chunks, margins))
-    depth = {axis: (margins[axis] if len(sizes) > 1 else 0) for axis, sizes in enumerate(chunks)}
+    margins = footprint_margins(footprint, operation, iterations)
+    lead = image.ndim - 2
+    chunks = image.chunks[:lead] + tuple(
+        _merged(sizes, margin) for sizes, margin in zip(image.chunks[lead:], margins)
+    )
+    depth = [margin if len(sizes) > 1 else 0 for sizes, margin in zip(chunks[lead:], margins)]
     overlapped = da.overlap.overlap(
-        image.rechunk(chunks), depth=depth, boundary={0: "none", 1: "none"}, allow_rechunk=False
+        image.rechunk(chunks),
+        depth={lead + axis: side for axis, side in enumerate(depth)},
+        boundary={axis: "none" for axis in range(image.ndim)},
+        allow_rechunk=False,
     )
     run = functools.partial(
         _morphology_block, operation=operation, footprint=footprint, iterations=iterations, border=border,
         depth=depth,
     )
-    result = overlapped.map_blocks(run, chunks=chunks, dtype=np.bool_, meta=np.empty((0, 0), dtype=bool))
+    meta = np.empty((0,) * image.ndim, dtype=bool)
+    result = overlapped.map_blocks(run, chunks=chunks, dtype=np.bool_, meta=meta)
     return result.rechunk(image.chunks)
 
 
@@ -352,7 +356,9 @@ _MORPHOLOGY_DOC = """{summary} of a chunked binary image, as `nbrmapc.{name}` co
     Parameters
     ----------
     array : dask.array.Array or array_like
-        The 2-d binary image, rows along the first axis; non-zero is set.
+        The 2-d binary image, rows along the first axis, or with
+        ``planes=True`` a stack of them in its last two axes (planes first,
+        each ``array[k]`` an image of its own); non-zero is set.
     footprint : array_like, optional
         A 2-d array of truth values, as for `nbrmapc.{name}`; None is scipy's
         default, the 3-by-3 cross.
@@ -361,13 +367,17 @@ _MORPHOLOGY_DOC = """{summary} of a chunked binary image, as `nbrmapc.{name}` co
     border : bool, optional
         The value outside the whole image (default False, clear); the edge of
         a chunk is never an outside.
+    planes : bool, optional
+        True runs every 2-d plane of a stack as its own image, as
+        ``nbrmapc.{name}(..., planes=True)`` does, whatever the chunks along
+        the plane axes; False (the default) takes only 2-d images.
 
     Returns
     -------
     dask.array.Array
         The bool image in the input's chunks; every chunk equals the same part
         of ``nbrmapc.{name}(numpy_image, footprint, iterations=iterations,
-        border=border)``. Each chunk is computed with a margin of its
+        border=border, planes=planes)``. Each chunk is computed with a margin of its
         neighbours of the footprint's reach (``side // 2`` on each axis) times
         the steps made{pair}; a chunk thinner than that is computed merged
         with its neighbour.
@@ -376,7 +386,7 @@ _MORPHOLOGY_DOC = """{summary} of a chunked binary image, as `nbrmapc.{name}` co
     ------
     TypeError, ValueError
         As `nbrmapc.{name}` does, before any graph is built, and for an image
-        that is not 2-d.
+        that is not 2-d without ``planes=True``.
 
     Examples
     --------
@@ -394,8 +404,8 @@ _MORPHOLOGY_DOC = """{summary} of a chunked binary image, as `nbrmapc.{name}` co
 
 
 def _chunked(name, summary, pair=""):
-    def operation(array, footprint=None, *, iterations=1, border=False):
-        return _morphology(name, array, footprint, iterations, border)
+    def operation(array, footprint=None, *, iterations=1, border=False, planes=False):
+        return _morphology(name, array, footprint, iterations, border, planes)
 
     operation.__name__ = operation.__qualname__ = name
     operation.__doc__ = _MORPHOLOGY_DOC.format(name=name, summary=summary, pair=pair)

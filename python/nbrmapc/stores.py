@@ -9,7 +9,9 @@ bands along the block's sides from it, and a third fills the frame with its
 neighbours' bands (or the outside's value at the image's edge), runs the
 passes and writes the block's chunks. So each chunk is decompressed once and
 compressed once per exchange of margins, and memory holds the blocks at work
-and the bands, never a whole row of blocks.
+and the bands, never a whole row of blocks. Erosion, dilation, opening and
+closing by a footprint (`store_erosion` and the others) run the same tasks,
+in one exchange whose margin is the footprint's reach times the steps made.
 
 An array with more than two axes is a stack of 2-d images in its last two
 axes, each an image of its own. Any numeric dtype counts non-zero as set,
@@ -24,12 +26,25 @@ import dask
 import numpy as np
 
 from .chunked import plan
+from .chunked.footprint_chunks import STEPS, footprint_margins, framed_cut
 from .chunked.framed import framed_passes
 from .chunked.reader import ChunkError, grid, read_chunk, selection
 from .core.arguments import as_table, check_iterations, logical_tables, switch
 from .core.fused import fused_rounds
+from .morphology.operations import checked
 
-__all__ = ["ChunkError", "chunks_per_task", "store_passes", "store_rounds", "store_until_stable"]
+__all__ = [
+    "ChunkError",
+    "chunks_per_task",
+    "footprint_margin",
+    "store_closing",
+    "store_dilation",
+    "store_erosion",
+    "store_opening",
+    "store_passes",
+    "store_rounds",
+    "store_until_stable",
+]
 
 
 def _bands(work, margin):
@@ -80,6 +95,15 @@ def _passes_with_changes(work, pad, tables, border, margin, per_round):
     return world[slice(*rows), slice(*columns)], counts
 
 
+def _outside_pad(target, part, margin):
+    """The rows and columns of the `margin` frame around `part` of `target` that lie outside the image."""
+    rows, cols = part[-2:]
+    return [
+        (max(0, margin - rows.start), max(0, rows.stop + margin - target.shape[-2])),
+        (max(0, margin - cols.start), max(0, cols.stop + margin - target.shape[-1])),
+    ]
+
+
 def _run_chunk(target, index, block, work, tables, border, margin, offsets, bands, digests, changes=False):
     """Frames the block read by `read_chunk` with its neighbours' bands, runs the passes and writes it.
 
@@ -89,11 +113,7 @@ def _run_chunk(target, index, block, work, tables, border, margin, offsets, band
     _fill_margin(work, margin, dict(zip(offsets, bands)))
     part = selection(target, index, block)
     rows, cols = part[-2:]
-    # The frame's rows and columns that lie outside the image.
-    pad = [
-        (max(0, margin - rows.start), max(0, rows.stop + margin - target.shape[-2])),
-        (max(0, margin - cols.start), max(0, cols.stop + margin - target.shape[-1])),
-    ]
+    pad = _outside_pad(target, part, margin)
 
     def passes(image):
         if changes:
@@ -113,6 +133,15 @@ def _run_chunk(target, index, block, work, tables, border, margin, offsets, band
     target[part] = chunk
     # The stack's state after a round is the states of all its images after it.
     return list(zip(*per_image)) if digests else None
+
+
+def _run_footprint_chunk(target, index, block, work, margin, offsets, bands, *operation):
+    """Frames the block read by `read_chunk` with its neighbours' bands, runs the footprint
+    operation (its name, footprint, iterations and border) over it and writes it."""
+    _fill_margin(work, margin, dict(zip(offsets, bands)))
+    part = selection(target, index, block)
+    chunk = framed_cut(work, _outside_pad(target, part, margin), margin, *operation)
+    target[part] = np.ascontiguousarray(chunk)
 
 
 def _copy_chunk(target, index, block, work):
@@ -158,10 +187,7 @@ def store_passes(
         `ChunkError` for a chunk of `source` it cannot read.
     """
     border = switch(border, "border")
-    if source.ndim < 2 or source.shape != target.shape:
-        raise ValueError(
-            f"source and target must be arrays of one shape and 2 axes or more, not {source.shape} and {target.shape}"
-        )
+    _check_shapes(source, target)
     if lookup:
         tables = [as_table(lut)]
     else:
@@ -175,13 +201,27 @@ def store_passes(
             "run fewer passes at a time or use chunks at least that wide"
         )
     per_round = len(tables) // iterations if _digests or _changes else 0
-    return _graph(source, target, tuple(tables), bool(border), margin, block, level, per_round, _changes)
+    tables, border = tuple(tables), bool(border)
+
+    def task(index, read, offsets, bands):
+        arguments = (tables, border, margin, offsets, bands, per_round, _changes)
+        return (_run_chunk, target, index, block, read, *arguments)
+
+    return _graph(source, target, block, margin, border, level, task)
 
 
-def chunks_per_task(array):
-    """How many chunks of `array` each task of `store_passes` writes into it, in the tasks' order
-    (for a count of chunks done, say)."""
-    block = plan.work_block(array.shape, array.chunks)
+def _check_shapes(source, target):
+    if source.ndim < 2 or source.shape != target.shape:
+        raise ValueError(
+            f"source and target must be arrays of one shape and 2 axes or more, not {source.shape} and {target.shape}"
+        )
+
+
+def chunks_per_task(array, margin=0):
+    """How many chunks of `array` each task of `store_passes` (or of a footprint operation whose
+    margin is `margin`, see `footprint_margin`) writes into it, in the tasks' order (for a count of
+    chunks done, say)."""
+    block = plan.work_block(array.shape, array.chunks, margin)
     counts = []
     for index in np.ndindex(*grid(array, block)):
         sides = [part.stop - part.start for part in selection(array, index, block)]
@@ -189,9 +229,11 @@ def chunks_per_task(array):
     return counts
 
 
-def _graph(source, target, tables, border, margin, block, level, per_round, changes):
-    """The tasks of `store_passes` as one graph (dask.delayed calls cost more than the work of
-    a small block): per block a read, the bands cut from it, and the run that writes it."""
+def _graph(source, target, block, margin, border, level, task):
+    """The tasks of a store run as one graph (dask.delayed calls cost more than the work of
+    a small block): per block a read, the bands cut from it, and the run that writes it,
+    ``task(index, read, offsets, bands)``: the block read as `read` and its neighbours' bands,
+    at `offsets`, framing it."""
     from dask.delayed import Delayed
     from dask.highlevelgraph import HighLevelGraph
 
@@ -215,20 +257,7 @@ def _graph(source, target, tables, border, margin, block, level, per_round, chan
         ]
         # Keys in a list are replaced by their results; a dict's values would not be.
         bands = [(cut, *lead, row + down, col + right) for down, right in offsets]
-        graph[(run, *index)] = (
-            _run_chunk,
-            target,
-            index,
-            block,
-            (read, *index),
-            tables,
-            border,
-            margin,
-            tuple(offsets),
-            bands,
-            per_round,
-            changes,
-        )
+        graph[(run, *index)] = task(index, (read, *index), tuple(offsets), bands)
     layers = HighLevelGraph.from_collections(run, graph)
     return [Delayed((run, *index), layers, layer=run) for index in indices]
 
@@ -336,3 +365,87 @@ def store_until_stable(source, new_store, lut, *, border=False, passes_per_excha
     if result is source and math.prod(source.shape) == 0:
         result = new_store()
     return result, rounds
+
+
+def footprint_margin(footprint, operation, iterations=1):
+    """The margin in pixels each block of a store run of `operation` (``"erosion"``, ``"dilation"``,
+    ``"opening"`` or ``"closing"``) by `footprint` reads from its neighbours: the footprint's reach
+    (``side // 2`` along its longer side, at least 1) times the steps made."""
+    if operation not in STEPS:
+        raise ValueError(f"operation must be one of {', '.join(STEPS)}, not {operation!r}")
+    footprint, iterations, _ = checked(footprint, iterations, False)
+    return max(1, *footprint_margins(footprint, operation, iterations))
+
+
+def _store_morphology(operation, source, target, footprint, iterations, border, level):
+    footprint, iterations, border = checked(footprint, iterations, border)
+    _check_shapes(source, target)
+    margin = footprint_margin(footprint, operation, iterations)
+    # Blocks at least as wide as the margin, so that every block lends a whole one.
+    block = plan.work_block(target.shape, target.chunks, margin)
+
+    def task(index, read, offsets, bands):
+        arguments = (operation, footprint, iterations, border)
+        return (_run_footprint_chunk, target, index, block, read, margin, offsets, bands, *arguments)
+
+    return _graph(source, target, block, margin, border, level, task)
+
+
+_STORE_MORPHOLOGY_DOC = """{summary} from one chunked store to another, every block of chunks a task.
+
+    Parameters
+    ----------
+    source, target : zarr.Array
+        Arrays of one shape, 2-d or a stack of 2-d images in the last two
+        axes, each an image of its own; `target` is bool. The tasks write
+        `target` in blocks of its own chunks, at least 256 pixels a side and
+        at least the margin (or the whole side), so two tasks never write
+        the same chunk.
+    footprint : array_like, optional
+        A 2-d array of truth values, as for `nbrmapc.{name}`; None is scipy's
+        default, the 3-by-3 cross.
+    iterations : int, optional
+        How many times the {name} runs (default 1), all in one read of each chunk.
+    border : bool, optional
+        The value outside the whole image (default False, clear); the edge of
+        a chunk is never an outside.
+    level : number, optional
+        For a numeric `source`, the value from which a pixel is set; default: any non-zero value.
+
+    Returns
+    -------
+    list of dask.delayed.Delayed
+        One task per block of `target`, in C order of the blocks (see
+        `chunks_per_task` with `footprint_margin`); compute them on any
+        scheduler, and `target` then equals ``nbrmapc.{name}(source[...],
+        footprint, iterations=iterations, border=border, planes=True)`` bit
+        for bit. Each block reads a margin of its neighbours of
+        `footprint_margin` pixels: the footprint's reach times the steps
+        made{pair}. Each task raises `ChunkError` for a chunk of `source` it
+        cannot read.
+
+    Raises
+    ------
+    TypeError, ValueError
+        As `nbrmapc.{name}` does, before any task is made, and for arrays of
+        other shapes.
+    """
+
+
+def _store_operation(name, summary, pair=""):
+    def operation(source, target, footprint=None, *, iterations=1, border=False, level=None):
+        return _store_morphology(name, source, target, footprint, iterations, border, level)
+
+    operation.__name__ = operation.__qualname__ = f"store_{name}"
+    operation.__doc__ = _STORE_MORPHOLOGY_DOC.format(name=name, summary=summary, pair=pair)
+    return operation
+
+
+store_erosion = _store_operation("erosion", "Erosion by a footprint")
+store_dilation = _store_operation("dilation", "Dilation by a footprint")
+store_opening = _store_operation(
+    "opening", "Opening by a footprint", " (twice the iterations: erosions, then dilations)"
+)
+store_closing = _store_operation(
+    "closing", "Closing by a footprint", " (twice the iterations: dilations, then erosions)"
+)

@@ -23,11 +23,13 @@ _EXCHANGE_PASSES = 64
 UNIT_SIDE = 256
 
 
-def work_block(shape, chunks):
+def work_block(shape, chunks, margin=0):
     """The block of chunks one task of a store run reads and writes, in pixels: along each of the
-    last two axes enough whole chunks for `UNIT_SIDE` pixels, or all of them; one chunk along the others."""
+    last two axes enough whole chunks for `UNIT_SIDE` pixels, or for `margin` if that is more (a
+    block lends margins no wider than itself), or all of them; one chunk along the others."""
+    least = max(UNIT_SIDE, margin)
     sides = tuple(
-        chunk * min(max(1, -(-size // chunk)), -(-UNIT_SIDE // chunk))
+        chunk * min(max(1, -(-size // chunk)), -(-least // chunk))
         for size, chunk in zip(shape[-2:], chunks[-2:])
     )
     return tuple(chunks[:-2]) + sides

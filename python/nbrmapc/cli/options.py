@@ -5,7 +5,7 @@ import inspect
 
 from .. import __version__
 from ..luts.named import tables
-from ..morphology.footprints import NAMED, named_footprint, spelling
+from ..morphology.footprints import MAX_REACH, NAMED, named_footprint, spelling
 from ..regions import labels, masks
 
 #: The command's name, in its usage, its error lines and its progress bar.
@@ -99,6 +99,10 @@ def _add_apply(commands):
         "'otsu' sets the pixels above Otsu's threshold of the picture",
     )
     parser.add_argument("--quiet", action="store_true", help="no progress bar or summary")
+    _add_scheduler(parser)
+
+
+def _add_scheduler(parser):
     parser.add_argument(
         "--scheduler",
         metavar="ADDRESS",
@@ -158,9 +162,15 @@ def _add_morphology(commands, command):
         description=f"{_MORPHOLOGY_HELP[command].capitalize()} and write the result, as "
         f"nbrmapc.{MORPHOLOGY[command]} (and scipy.ndimage's binary_{MORPHOLOGY[command]}) computes it. "
         "INPUT and OUTPUT are read and written as by 'nbrmapc apply' (a multi-page INPUT is a stack, "
-        "each page its own image); Zarr stores are not taken here yet.",
+        "each page its own image): a Zarr array is read and written chunk by chunk to OUTPUT.zarr, "
+        "in the input's chunks, each chunk with a margin of its neighbours as wide as the footprint's "
+        "reach times the steps made (an opening or closing makes two per iteration).",
     )
-    parser.add_argument("input", metavar="INPUT", help="image to read (PNG, TIFF, BMP, PBM/PGM, ...)")
+    parser.add_argument(
+        "input",
+        metavar="INPUT",
+        help="image to read (PNG, TIFF, BMP, PBM/PGM, ...), a .npy array or a Zarr store",
+    )
     parser.add_argument("output", metavar="OUTPUT", help="file to write; replaced only once complete")
     which = parser.add_mutually_exclusive_group()
     which.add_argument(
@@ -169,7 +179,8 @@ def _add_morphology(commands, command):
         type=_footprint,
         default=None,
         help=f"a named footprint with its sizes: {shapes}, as skimage.morphology builds them "
-        "(default: the 3-by-3 cross of a pixel and its four edge neighbours)",
+        f"(default: the 3-by-3 cross of a pixel and its four edge neighbours); it may reach at most "
+        f"{MAX_REACH} pixels from its origin (a disk's radius, half a square's width)",
     )
     which.add_argument(
         "--footprint-file",
@@ -189,9 +200,12 @@ def _add_morphology(commands, command):
     )
     _add_reading(
         parser,
-        "grey level, as a fraction of full scale, from which a pixel is set (default 0.5); "
+        "grey level, as a fraction of full scale, from which a pixel is set (default 0.5; "
+        "for a numeric Zarr store or .npy array, default any non-zero value); "
         "'otsu' sets the pixels above Otsu's threshold of the picture",
     )
+    parser.add_argument("--quiet", action="store_true", help="no progress bar")
+    _add_scheduler(parser)
 
 
 #: The connected-region commands, each to the function of nbrmapc it runs.

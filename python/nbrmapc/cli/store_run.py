@@ -20,7 +20,7 @@ from .signals import signals_deferred, signals_held
 from .renames import exchange, rename_new
 from .store_paths import SET_ASIDE, check_paths, check_replaceable, is_store, remove_stale_temporaries
 
-__all__ = ["read_whole", "run", "write_whole"]
+__all__ = ["check_scheduler", "read_whole", "run", "run_chunked", "write_whole"]
 
 
 def _temporary_store_class():
@@ -81,6 +81,31 @@ def run(args, lut, numeric):
 
     Returns the rounds that changed the image (None: not known) and whether it became stable.
     """
+    iterations = None if args.until_stable else args.iterations
+
+    def passes(source, level, outputs, compute, progress):
+        tables = None if numeric else logical_tables(lut)
+        return _run_on_chunks(source, lut, tables, iterations, level, outputs, compute, progress)
+
+    return run_chunked(args, passes)
+
+
+def check_scheduler(args, store_in, store_out):
+    """--scheduler is for a run with a store on at least one side."""
+    if args.scheduler and not (store_in or store_out):
+        raise CommandError("--scheduler runs Zarr stores on a cluster; name INPUT and OUTPUT *.zarr")
+
+
+def run_chunked(args, work):
+    """Runs ``work(source, level, outputs, compute, progress)`` from the store args.input to the
+    store args.output, and returns what it returns: `source` the input array, `level` the value
+    from which its pixels are set (None: non-zero), ``outputs.new(dtype=bool)`` a new store of the
+    source's shape, chunks and compressor, the last one made replacing OUTPUT once `work` is done,
+    ``compute(tasks, chunks)`` the scheduler's, and `progress` the run's `Progress`.
+
+    OUTPUT is replaced only once the whole run has succeeded, and the temporary stores go whatever
+    happens.
+    """
     if not (is_store(args.input) and is_store(args.output)):
         raise CommandError(
             "a Zarr store is read into and written from another: name both INPUT and OUTPUT *.zarr"
@@ -94,19 +119,17 @@ def run(args, lut, numeric):
     snapshot = InputSnapshot(source_path)
     source = _open_input(source_path, args.input)
     level = pixel_level(args, source.dtype)
-    iterations = None if args.until_stable else args.iterations
     address = args.scheduler or os.environ.get("DASK_SCHEDULER_ADDRESS") or None
     temporary = _temporary_folder(target, args.output)
     outputs = _Stores(temporary, source)
     try:
-        tables = None if numeric else logical_tables(lut)
         # dask's threads, queues and pool, and the progress bar's lock, run here: a signal is
         # acted on between tasks, never inside them.
         with signals_deferred() as stop:
             progress = Progress(args.quiet, math.prod(grid(source)))
             try:
                 with scheduler(address, progress, stop) as compute:
-                    found = _run_on_chunks(source, lut, tables, iterations, level, outputs, compute, progress)
+                    found = work(source, level, outputs, compute, progress)
                 progress.close(complete=True)
             finally:
                 progress.close()
