@@ -58,6 +58,7 @@ const char* opcodeName(np::Opcode op) {
         case np::Opcode::orOp: return "or";
         case np::Opcode::andNot: return "andNot";
         case np::Opcode::orNot: return "orNot";
+        case np::Opcode::xorOp: return "xor";
         case np::Opcode::notOp: return "not";
         case np::Opcode::copy: return "copy";
     }

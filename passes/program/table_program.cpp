@@ -1,14 +1,26 @@
-// Compiling a logical table into the shorter of two programs: its decision diagram, or what is left of it
-// once the kernel has counted.
+// Compiling a logical table into the shortest of its programs: its decision diagram, or what is left of it once
+// the kernel has counted the pixels or reduced the columns.
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
+#include "program/column_reductions.hpp"
 #include "program/compiled_program.hpp"
 #include "program/counting_table.hpp"
 #include "program/decision_diagram.hpp"
 #include "program/program_builder.hpp"
 
 namespace nbrmapc::passes {
+namespace {
+
+// What a program costs in a pass, in stored instructions. The count runs in registers;
+// measured side by side, it costs about as much as six stored instructions. Staging a
+// column's "all" and "any" costs no more than staging the pixels above and below it.
+std::size_t costOf(const Program& program) {
+    return program.instructions.size() + (program.countsNeighbourhood ? Program::kCountOperations / 2 : 0);
+}
+
+}  // namespace
 
 TableProgram::TableProgram(std::unique_ptr<Compiled> compiled) : compiled_(std::move(compiled)) {}
 TableProgram::TableProgram(TableProgram&&) noexcept = default;
@@ -24,14 +36,12 @@ TableProgram TableProgram::compile(const bool* entries, std::size_t count) {
     auto compiled = std::make_unique<Compiled>();
     compiled->entryCount = count;
     compiled->program = builder.finish(lowerDiagram(bestDiagram(table), builder, inputs));
+    const auto consider = [&](std::optional<Program> candidate) {
+        if (candidate && costOf(*candidate) < costOf(compiled->program)) compiled->program = std::move(*candidate);
+    };
     if (count == 512) {
-        // The count runs in registers; measured side by side, it costs about as much
-        // as six stored instructions.
-        std::optional<Program> adders = countingProgram(entries);
-        if (adders && adders->instructions.size() + Program::kCountOperations / 2 <
-                          compiled->program.instructions.size()) {
-            compiled->program = std::move(*adders);
-        }
+        consider(countingProgram(entries));
+        consider(columnReductionProgram(entries));
     }
     return TableProgram(std::move(compiled));
 }
