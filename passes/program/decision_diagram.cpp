@@ -2,6 +2,7 @@
 #include "program/decision_diagram.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -139,6 +140,21 @@ DecisionDiagram bestDiagram(const TruthTable& table) {
 
 Value lowerDiagram(const DecisionDiagram& diagram, ProgramBuilder& builder, const Value* variables) {
     constexpr Value kNone = std::numeric_limits<Value>::max();
+    using Truth = std::bitset<std::size_t{1} << kMaxVariables>;
+    // Every node's function at every index, so that a node whose two children are each
+    // other's complement becomes one xor of the variable and the low child, and the high
+    // child need not be made.
+    std::vector<Truth> truth(diagram.nodes.size());
+    truth[DecisionDiagram::kTrue].set();
+    Truth variable[kMaxVariables];
+    for (unsigned k = 0; k < kMaxVariables; ++k) {
+        for (std::size_t i = 0; i < truth[0].size(); ++i) variable[k][i] = (i >> k & 1) != 0;
+    }
+    // Children have lower ids than their parents.
+    for (std::size_t id = 2; id < diagram.nodes.size(); ++id) {
+        const DecisionDiagram::Node& node = diagram.nodes[id];
+        truth[id] = (variable[node.variable] & truth[node.high]) | (~variable[node.variable] & truth[node.low]);
+    }
     std::vector<Value> values(diagram.nodes.size(), kNone);
     values[DecisionDiagram::kFalse] = ProgramBuilder::zero();
     values[DecisionDiagram::kTrue] = ProgramBuilder::ones();
@@ -158,6 +174,8 @@ Value lowerDiagram(const DecisionDiagram& diagram, ProgramBuilder& builder, cons
         } else if (lowConst) {
             const Value high = self(self, node.high);
             v = node.low == DecisionDiagram::kFalse ? builder.bitAnd(x, high) : builder.orNot(high, x);
+        } else if (truth[node.high] == ~truth[node.low]) {
+            v = builder.bitXor(x, self(self, node.low));
         } else {
             const Value high = self(self, node.high);
             const Value low = self(self, node.low);

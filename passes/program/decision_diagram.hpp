@@ -41,7 +41,7 @@ struct DecisionDiagram {
 DecisionDiagram bestDiagram(const TruthTable& table);
 
 // The diagram as word-wide selects, with selects of a constant folded into
-// and/or/not; variable k's words are variables[k].
+// and/or/not and selects between complements into xor; variable k's words are variables[k].
 Value lowerDiagram(const DecisionDiagram& diagram, ProgramBuilder& builder, const Value* variables);
 
 }  // namespace nbrmapc::passes
