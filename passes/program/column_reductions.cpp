@@ -53,7 +53,7 @@ std::optional<Program> columnReductionProgram(const bool* entries) {
             table.entries[i] = static_cast<std::uint8_t>(byStates[key]);
         }
         DecisionDiagram candidate = bestDiagram(table);
-        if (!found || candidate.cost() < best.cost()) best = std::move(candidate);
+        if (!found || candidate.cheaperThan(best)) best = std::move(candidate);
         found = true;
     }
     ProgramBuilder builder;

@@ -64,7 +64,7 @@ std::optional<Program> countingProgram(const bool* entries) {
         if (std::find(tried.begin(), tried.end(), key) != tried.end()) continue;  // many choices fill alike
         tried.push_back(key);
         DecisionDiagram candidate = bestDiagram(table);
-        if (!found || candidate.cost() < best.cost()) best = std::move(candidate);
+        if (!found || candidate.cheaperThan(best)) best = std::move(candidate);
         found = true;
     }
     const Value variables[5] = {ProgramBuilder::countBit(0), ProgramBuilder::countBit(1),

@@ -63,6 +63,17 @@ unsigned DecisionDiagram::cost() const {
     return count;
 }
 
+unsigned DecisionDiagram::selects() const {
+    unsigned count = 0;
+    for (std::size_t i = 2; i < nodes.size(); ++i) count += nodes[i].low > kTrue && nodes[i].high > kTrue ? 1 : 0;
+    return count;
+}
+
+bool DecisionDiagram::cheaperThan(const DecisionDiagram& other) const {
+    const unsigned mine = cost(), theirs = other.cost();
+    return mine < theirs || (mine == theirs && selects() < other.selects());
+}
+
 namespace {
 
 DecisionDiagram buildDiagram(const TruthTable& table, const Order& order, UniqueTable& unique) {
@@ -107,7 +118,7 @@ DecisionDiagram bestDiagram(const TruthTable& table) {
     DecisionDiagram best = buildDiagram(table, identityOrder(n), unique);
     auto consider = [&](const Order& order) {
         DecisionDiagram candidate = buildDiagram(table, order, unique);
-        if (candidate.cost() >= best.cost()) return false;
+        if (!candidate.cheaperThan(best)) return false;
         best = std::move(candidate);
         return true;
     };
@@ -116,10 +127,11 @@ DecisionDiagram bestDiagram(const TruthTable& table) {
         while (std::next_permutation(order.begin(), order.begin() + n)) consider(order);
         return best;
     }
-    // A fixed sample, so a table always compiles to the same program.
+    // A fixed sample, so a table always compiles to the same program. Each order costs
+    // about ten microseconds; two thousand find the thinning tables' fewest selects.
     std::mt19937 gen(0x5eed);
     Order order = identityOrder(n);
-    for (int round = 0; round < 160; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         std::shuffle(order.begin(), order.begin() + n, gen);
         consider(order);
     }

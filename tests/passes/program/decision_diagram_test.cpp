@@ -230,6 +230,16 @@ TEST(DiagramOrder, OfFewVariablesIsTheCheapestOfAll) {
     }
 }
 
+// Of orders of equal cost, one with fewer selects: the centre and any of its eight
+// neighbours is an and and seven ors in some orders, with selects in others.
+TEST(DiagramOrder, OfEqualCostHasTheFewestSelects) {
+    TruthTable table{9, std::vector<std::uint8_t>(512)};
+    for (unsigned i = 0; i < 512; ++i) table.entries[i] = (i & 16) != 0 && (i & ~16u) != 0;
+    const DecisionDiagram diagram = bestDiagram(table);
+    EXPECT_EQ(diagram.cost(), 8u);
+    EXPECT_EQ(diagram.selects(), 0u);
+}
+
 // A table always compiles to the same program: the sample of orders is fixed.
 TEST(DiagramOrder, OfNineVariablesIsTheSameEveryTime) {
     for (std::uint32_t seed = 1; seed <= 4; ++seed) {
