@@ -1,4 +1,4 @@
-"""Times, on one core, ten erosions and ten `life` generations against one lookup pass, side by side.
+"""Times, on one core, ten erosions, ten `life` generations and `thin` until stable against one lookup pass.
 
 The shares the packed pass's programs decide: pin the process to one core (`taskset -c N`) so that
 the figures are per core. Every round runs the floor (one lookup pass of the same image) and the
@@ -36,9 +36,11 @@ def main():
         "floor: one lookup pass (soup)": lambda: nbrmapc.lookup(soup, life),
         "apply(blobs, 'erode', 10)": lambda: nbrmapc.apply(blobs, "erode", 10),
         "apply(soup, 'life', 10)": lambda: nbrmapc.apply(soup, "life", 10),
+        "apply(blobs, 'thin', None)": lambda: nbrmapc.apply(blobs, "thin", None),
     }
     floors = {"apply(blobs, 'erode', 10)": "floor: one lookup pass (blobs)",
-              "apply(soup, 'life', 10)": "floor: one lookup pass (soup)"}
+              "apply(soup, 'life', 10)": "floor: one lookup pass (soup)",
+              "apply(blobs, 'thin', None)": "floor: one lookup pass (blobs)"}
     with _host.ThreadLimit(1):
         for name, table in (("erode", erode), ("life", life)):
             image = blobs if name == "erode" else soup
