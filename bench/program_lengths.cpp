@@ -38,12 +38,14 @@ std::vector<Table> tables() {
         const unsigned n = neighbours(i);
         return (i & 16) != 0 ? n == 2 || n == 3 : n == 3 || n == 6;
     }));
-    all.push_back(ruleTable("count: parity of nine", 512, [](unsigned i) { return std::bitset<9>(i).count() % 2; }));
+    all.push_back(
+        ruleTable("count: parity of nine", 512, [](unsigned i) { return std::bitset<9>(i).count() % 2; }));
     all.push_back(ruleTable("count: anneal (B4678/S35678)", 512, [](unsigned i) {
         const unsigned n = neighbours(i);
         return (i & 16) != 0 ? n == 3 || n >= 5 : n == 4 || n >= 6;
     }));
-    all.push_back(ruleTable("count: exactly 4 of nine", 512, [](unsigned i) { return std::bitset<9>(i).count() == 4; }));
+    all.push_back(ruleTable("count: exactly 4 of nine", 512,
+                            [](unsigned i) { return std::bitset<9>(i).count() == 4; }));
     all.push_back(ruleTable("2x2: all four", 16, [](unsigned i) { return i == 15; }));
     all.push_back(ruleTable("2x2: any", 16, [](unsigned i) { return i != 0; }));
     all.push_back(ruleTable("2x2: parity", 16, [](unsigned i) { return std::bitset<4>(i).count() % 2; }));
@@ -81,8 +83,9 @@ int main() {
         std::printf("%-30s %9zu %7zu %6s  %s\n", table.name.c_str(), program.operationCount(),
                     code.instructions.size(), code.countsNeighbourhood ? "yes" : "no", mix.c_str());
     }
-    std::printf("\nword ops: per 64-bit word of output (64 cells; one 256-bit vector operation covers 256);\n"
-                "count: the kernel's adders first (%zu operations, in registers), then the stored instructions\n",
-                np::Program::kCountOperations);
+    std::printf(
+        "\nword ops: per 64-bit word of output (64 cells; one 256-bit vector operation covers 256);\n"
+        "count: the kernel's adders first (%zu operations, in registers), then the stored instructions\n",
+        np::Program::kCountOperations);
     return 0;
 }

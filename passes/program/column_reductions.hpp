@@ -1,4 +1,5 @@
-// Tables that read each column of the neighbourhood only through whether its three pixels are all set or any is.
+// Tables that read each column of the neighbourhood only through whether its three pixels are all set or any
+// is.
 #pragma once
 
 #include <optional>

@@ -74,7 +74,8 @@ std::optional<Program> countingProgram(const bool* entries) {
     Program program = builder.finish(lowerDiagram(best, builder, variables));
     // A circuit of and, or and xor is often shorter than the diagram's selects, and never slower.
     if (program.instructions.size() > 1) {
-        const unsigned limit = std::min<unsigned>(kExactGates, static_cast<unsigned>(program.instructions.size()));
+        const unsigned limit =
+            std::min<unsigned>(kExactGates, static_cast<unsigned>(program.instructions.size()));
         if (const std::optional<Circuit> circuit = cachedShortestCircuit(function, limit)) {
             ProgramBuilder exact;
             Program shorter = exact.finish(circuit->emit(exact, variables, 5));

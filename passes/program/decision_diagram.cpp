@@ -65,7 +65,8 @@ unsigned DecisionDiagram::cost() const {
 
 unsigned DecisionDiagram::selects() const {
     unsigned count = 0;
-    for (std::size_t i = 2; i < nodes.size(); ++i) count += nodes[i].low > kTrue && nodes[i].high > kTrue ? 1 : 0;
+    for (std::size_t i = 2; i < nodes.size(); ++i)
+        count += nodes[i].low > kTrue && nodes[i].high > kTrue ? 1 : 0;
     return count;
 }
 
@@ -128,10 +129,12 @@ DecisionDiagram bestDiagram(const TruthTable& table) {
         return best;
     }
     // A fixed sample, so a table always compiles to the same program. Each order costs
-    // about ten microseconds; two thousand find the thinning tables' fewest selects.
+    // about ten microseconds. A table of some structure, whose diagram is short, is worth
+    // two thousand (they find the thinning tables' fewest selects); a random one, whose
+    // diagram is long whatever the order, keeps the first 160.
     std::mt19937 gen(0x5eed);
     Order order = identityOrder(n);
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 2000 && (round < 160 || best.cost() <= 48); ++round) {
         std::shuffle(order.begin(), order.begin() + n, gen);
         consider(order);
     }
@@ -165,7 +168,8 @@ Value lowerDiagram(const DecisionDiagram& diagram, ProgramBuilder& builder, cons
     // Children have lower ids than their parents.
     for (std::size_t id = 2; id < diagram.nodes.size(); ++id) {
         const DecisionDiagram::Node& node = diagram.nodes[id];
-        truth[id] = (variable[node.variable] & truth[node.high]) | (~variable[node.variable] & truth[node.low]);
+        truth[id] =
+            (variable[node.variable] & truth[node.high]) | (~variable[node.variable] & truth[node.low]);
     }
     std::vector<Value> values(diagram.nodes.size(), kNone);
     values[DecisionDiagram::kFalse] = ProgramBuilder::zero();

@@ -110,7 +110,8 @@ private:
                         gates_.push_back({form, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)});
                         return true;
                     }
-                    if (v == 0 || v == full_ || std::find(values_.begin(), values_.end(), v) != values_.end()) {
+                    if (v == 0 || v == full_ ||
+                        std::find(values_.begin(), values_.end(), v) != values_.end()) {
                         continue;
                     }
                     if (tried_ > kBudget) return false;

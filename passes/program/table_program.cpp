@@ -1,5 +1,5 @@
-// Compiling a logical table into the shortest of its programs: its decision diagram, or what is left of it once
-// the kernel has counted the pixels or reduced the columns.
+// Compiling a logical table into the shortest of its programs: its decision diagram, or what is left of it
+// once the kernel has counted the pixels or reduced the columns.
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
@@ -30,13 +30,15 @@ std::optional<Program> exactProgram(const TruthTable& table, unsigned limit) {
     const std::size_t size = table.entries.size();
     for (unsigned k = 0; k < table.variables; ++k) {
         bool depends = false;
-        for (std::size_t i = 0; i < size && !depends; ++i) depends = table.entries[i] != table.entries[i ^ (1u << k)];
+        for (std::size_t i = 0; i < size && !depends; ++i)
+            depends = table.entries[i] != table.entries[i ^ (1u << k)];
         if (depends) {
             if (reads == 5) return std::nullopt;
             read[reads++] = k;
         }
     }
-    SmallFunction function{reads, 0, reads == 5 ? ~std::uint32_t{0} : (std::uint32_t{1} << (1u << reads)) - 1};
+    SmallFunction function{reads, 0,
+                           reads == 5 ? ~std::uint32_t{0} : (std::uint32_t{1} << (1u << reads)) - 1};
     for (std::uint32_t j = 0; j < (1u << reads); ++j) {
         std::size_t i = 0;
         for (unsigned k = 0; k < reads; ++k) i |= std::size_t{j >> k & 1} << read[k];
@@ -67,7 +69,8 @@ TableProgram TableProgram::compile(const bool* entries, std::size_t count) {
     compiled->entryCount = count;
     compiled->program = builder.finish(lowerDiagram(bestDiagram(table), builder, inputs));
     const auto consider = [&](std::optional<Program> candidate) {
-        if (candidate && costOf(*candidate) < costOf(compiled->program)) compiled->program = std::move(*candidate);
+        if (candidate && costOf(*candidate) < costOf(compiled->program))
+            compiled->program = std::move(*candidate);
     };
     if (count == 512) {
         consider(countingProgram(entries));

@@ -1,5 +1,5 @@
-// The column-reduction recogniser: it takes a table exactly when the table reads each column only through whether
-// all or any of its three pixels are set, and then gives a program that is the table.
+// The column-reduction recogniser: it takes a table exactly when the table reads each column only through
+// whether all or any of its three pixels are set, and then gives a program that is the table.
 #include <cctype>
 #include <cstdint>
 #include <optional>
@@ -39,9 +39,10 @@ std::vector<LogicalTable> reducingTables() {
         tableOf("left all, right any", 512,
                 [](unsigned i) { return columnState(i, 0) == 2 && columnState(i, 2) != 0; }),
         tableOf("middle some", 512, [](unsigned i) { return columnState(i, 1) == 1; }),
-        tableOf("no column full", 512, [](unsigned i) {
-            return columnState(i, 0) != 2 && columnState(i, 1) != 2 && columnState(i, 2) != 2;
-        }),
+        tableOf("no column full", 512,
+                [](unsigned i) {
+                    return columnState(i, 0) != 2 && columnState(i, 1) != 2 && columnState(i, 2) != 2;
+                }),
     };
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
         const std::uint32_t rule = std::mt19937(seed)() & 0x7ffffff;  // bit: left + 3 middle + 9 right
@@ -79,11 +80,13 @@ TEST(ReducingTable, WithOneEntryFlippedIsRecognisedOnlyWhereThatEntryIsAClassOfI
         LogicalTable near = tableOf("all nine", 512, [](unsigned i) { return i == 511; });
         near.entries[flipped] ^= 1;
         // Index i is alone in its class exactly when every column is all clear or all set.
-        const bool alone = columnState(flipped, 0) != 1 && columnState(flipped, 1) != 1 &&
-                           columnState(flipped, 2) != 1;
+        const bool alone =
+            columnState(flipped, 0) != 1 && columnState(flipped, 1) != 1 && columnState(flipped, 2) != 1;
         const std::optional<Program> program = recognise(near);
         ASSERT_EQ(program.has_value(), alone) << "entry " << flipped << " flipped";
-        if (program) EXPECT_EQ(nbrmapc_test::programOnEveryIndex(*program, 512), std::optional(near.asBools()));
+        if (program) {
+            EXPECT_EQ(nbrmapc_test::programOnEveryIndex(*program, 512), std::optional(near.asBools()));
+        }
     }
 }
 
