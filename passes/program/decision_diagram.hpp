@@ -34,8 +34,8 @@ struct DecisionDiagram {
 
     // Instructions the lowering emits: one per node, none for a node that is its variable.
     unsigned cost() const;
-    // Of those, the selects: nodes with no constant child. A select takes three
-    // instructions where the target has no ternary logic, and the other nodes one.
+    // Of those, the selects: nodes with no constant child. A select is three vector
+    // operations where the target has no ternary logic, any other node one.
     unsigned selects() const;
     // Fewer instructions, or as many and fewer selects.
     bool cheaperThan(const DecisionDiagram& other) const;

@@ -9,7 +9,8 @@
 namespace nbrmapc::passes {
 namespace {
 
-// Gates tried before a search gives up: about a tenth of a second.
+// Gates tried before a search gives up, well under a second; every search of up to four
+// gates on five inputs ends before it, in about a tenth of a second.
 constexpr std::uint64_t kBudget = 60'000'000;
 
 // The two-operand forms, each a gate on operands x < y: both orders of the
