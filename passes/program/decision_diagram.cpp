@@ -128,17 +128,15 @@ DecisionDiagram bestDiagram(const TruthTable& table) {
         while (std::next_permutation(order.begin(), order.begin() + n)) consider(order);
         return best;
     }
-    // A fixed sample, so a table always compiles to the same program. Each order costs
-    // about ten microseconds. A table of some structure, whose diagram is short, is worth
-    // two thousand (they find the thinning tables' fewest selects); a random one, whose
-    // diagram is long whatever the order, keeps the first 160.
+    // A fixed sample, so a table always compiles to the same program.
     std::mt19937 gen(0x5eed);
     Order order = identityOrder(n);
-    for (int round = 0; round < 2000 && (round < 160 || best.cost() <= 48); ++round) {
+    for (int round = 0; round < 160; ++round) {
         std::shuffle(order.begin(), order.begin() + n, gen);
         consider(order);
     }
-    // Then swaps of two variables while one helps.
+    // Then, while one helps, swaps of two variables and moves of one to another place
+    // (the moves find the thinning tables' fewest selects).
     for (bool improved = true; improved;) {
         improved = false;
         const Order start = best.order;
@@ -147,6 +145,18 @@ DecisionDiagram bestDiagram(const TruthTable& table) {
                 Order swapped = start;
                 std::swap(swapped[a], swapped[b]);
                 improved |= consider(swapped);
+            }
+        }
+        const Order from = best.order;
+        for (unsigned a = 0; a < n; ++a) {
+            for (unsigned b = 0; b < n; ++b) {
+                if (a == b) continue;
+                std::vector<std::uint8_t> rest(from.begin(), from.begin() + n);
+                rest.erase(rest.begin() + a);
+                rest.insert(rest.begin() + b, from[a]);
+                Order moved = from;
+                std::copy(rest.begin(), rest.end(), moved.begin());
+                improved |= consider(moved);
             }
         }
     }
