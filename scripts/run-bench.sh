@@ -4,8 +4,8 @@
 # then cv2.erode and the per-call cost from Python, which add their figures to the program's JSON,
 # the shares of floor A beside the committed run's, the picture of that JSON, the Python package
 # against scipy.ndimage, the operations built from tables against scikit-image, OpenCV and scipy,
-# the store path against a copy of the store, the multi-pass engine, its footprint steps and
-# connected regions.
+# the store path against a copy of the store, the multi-pass engine (with the programs its tables
+# compile to, and their effect on one core), its footprint steps and connected regions.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
@@ -15,7 +15,7 @@ results_dir=${NBRMAPC_BENCH_RESULTS_DIR:-"$build_dir/bench-results"}
 cmake_options=(-DNBRMAPC_BUILD_BENCH=ON -DNBRMAPC_BUILD_TESTS=OFF)
 
 ensure_packages "${debian_packages[@]}" "${bench_packages[@]}"
-configure_and_build nbrmapc_bench nbrmapc_passes_bench nbrmapc_python
+configure_and_build nbrmapc_bench nbrmapc_passes_bench nbrmapc_python program_lengths
 mkdir -p "$results_dir"
 figures="$results_dir/nbrmapc-bench.json"
 "$build_dir/bin/nbrmapc_bench" --json="$figures" "$@"
@@ -40,6 +40,12 @@ PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_store_
 "$build_dir/bin/nbrmapc_passes_bench" 8192 | tee "$results_dir/passes-targets.txt"
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_passes.py" \
     --json "$results_dir/passes-bench.json" | tee "$results_dir/passes-bench.txt"
+# The program every named table compiles to, and ten erosions, ten life generations and thin until
+# stable against one lookup pass on one core (NBRMAPC_BENCH_CORE, default 0).
+"$build_dir/bin/program_lengths" | tee "$results_dir/program-lengths.txt"
+PYTHONPATH="$build_dir/python" taskset -c "${NBRMAPC_BENCH_CORE:-0}" "$python" \
+    "$repo_root/bench/python/compare_programs.py" --json "$results_dir/programs-bench.json" \
+    | tee "$results_dir/programs-bench.txt"
 # Erosions and openings by large footprints against cv2.erode, scipy.ndimage and one lookup pass.
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_footprints.py" \
     --json "$results_dir/footprint-bench.json" | tee "$results_dir/footprint-bench.txt"
