@@ -200,6 +200,28 @@ py::array relabelRegions(const py::handle& labelImage,
     return result;
 }
 
+py::array selectRegions(const py::handle& labelImage,
+                        const py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>& table) {
+    const Int32Array labels = labelArgument(labelImage, "labels");
+    if (labels.ndim() != 2) throw py::value_error("labels must be a 2-d int32 array");
+    if (table.ndim() != 1) throw py::value_error("table must be 1-d");
+    const auto rows = static_cast<std::size_t>(labels.shape(0)),
+               columns = static_cast<std::size_t>(labels.shape(1));
+    py::array result = createOutput(rows, columns, false);
+    const passes::LabelImage in{labels.data(), rows, columns, labels.strides(0) / 4, labels.strides(1) / 4};
+    const passes::ByteOutput out{mutableData<std::uint8_t>(result), static_cast<std::ptrdiff_t>(columns)};
+    // A bool result holds 0 or 1 alone, whatever the table's bytes.
+    std::vector<std::uint8_t> set(table.data(), table.data() + table.size());
+    for (std::uint8_t& entry : set) entry = entry != 0;
+    try {
+        const py::gil_scoped_release release;
+        passes::selectRegions(in, set.data(), set.size(), out);
+    } catch (const std::out_of_range& error) {
+        throw py::value_error(error.what());
+    }
+    return result;
+}
+
 }  // namespace
 
 void registerConnectedRegions(py::module_& m) {
@@ -226,6 +248,8 @@ void registerConnectedRegions(py::module_& m) {
           "far[k] (with 8 also far[k - 1] and far[k + 1]).");
     m.def("relabel_regions", &relabelRegions, py::arg("labels"), py::arg("table"),
           "table[labels] as a new C-ordered int32 array; ValueError for a label outside the table.");
+    m.def("select_regions", &selectRegions, py::arg("labels"), py::arg("table"),
+          "table[labels] != 0 as a new C-ordered bool array; ValueError for a label outside the table.");
 }
 
 }  // namespace nbrmapc_python

@@ -275,6 +275,18 @@ def test_relabelling_looks_every_label_up_in_the_table(rng):
         _host.relabel_regions(labels + (labels == 5), table)
 
 
+def test_selection_looks_every_label_up_as_a_bool(rng):
+    labels = rng.integers(0, 6, (30, 40), dtype=np.int32)
+    table = np.array([0, 1, 1, 0, 5, 1], dtype=np.uint8)
+    for view in [labels, np.asfortranarray(labels), labels[::-1, ::2]]:
+        got = _host.select_regions(view, table)
+        assert got.dtype == np.bool_ and got.flags.c_contiguous
+        np.testing.assert_array_equal(got, table[view] != 0)
+        assert got.view(np.uint8).max() == 1
+    with pytest.raises(ValueError, match="select: label 6 is outside the table of 6 entries"):
+        _host.select_regions(labels + (labels == 5), table)
+
+
 def test_labels_under_a_one_thread_limit_are_the_same(image):
     want, _ = ndi.label(image, STRUCTURES[8])
     with _host.ThreadLimit(1):

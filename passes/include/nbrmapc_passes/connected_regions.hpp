@@ -129,4 +129,9 @@ std::vector<std::pair<std::int32_t, std::int32_t>> seamLabelPairs(
 void relabelRegions(const LabelImage& labels, const std::int32_t* table, std::size_t tableSize,
                     const LabelOutput& out);
 
+// out = table[labels] as bytes: which pixels a chunk's decided components set, without an int32
+// image between. Throws as relabelRegions does, the message starting "select".
+void selectRegions(const LabelImage& labels, const std::uint8_t* table, std::size_t tableSize,
+                   const ByteOutput& out);
+
 }  // namespace nbrmapc::passes

@@ -280,7 +280,7 @@ def finish(place, rule, links, argument, verdict, *blocks):
     table[0] = rule.clear  # what is not labelled: the set pixels where the clear ones are
     table[1:] = _chosen(rule, argument, values)
     table[border] = verdict
-    return table[labels]
+    return _host.select_regions(labels, table)
 
 
 def pick(verdicts, k):
