@@ -438,6 +438,10 @@ def _region_image(array, what="image"):
 def _regions(rule, links, argument, images):
     """The chunked plan of `nbrmapc.chunked.regions` over the dask arrays `images` (one, or a
     marker and a mask in the mask's chunks): the result, and the merge's key and graph."""
+    given = images[-1].chunks
+    if any(0 in sizes for sizes in given):  # an empty chunk has no edge lines to tell the merge
+        chunks = tuple(tuple(size for size in sizes if size) for sizes in given)
+        images = [part.rechunk(chunks) for part in images]
     image = images[-1]
     rows, columns = image.shape
     starts = [np.concatenate([[0], np.cumsum(sizes)[:-1]]).astype(int) for sizes in image.chunks]
@@ -454,7 +458,7 @@ def _regions(rule, links, argument, images):
     dtype = np.int32 if rule.value == "first" else np.bool_
     layers = HighLevelGraph.from_collections(results[0][0], graph, dependencies=images)
     result = da.Array(layers, results[0][0], image.chunks, dtype=dtype, meta=np.empty((0, 0), dtype=dtype))
-    return result, merged, layers
+    return result.rechunk(given), merged, layers
 
 
 def _empty_regions(image, dtype):

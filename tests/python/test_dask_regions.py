@@ -174,6 +174,17 @@ def test_labels_and_count_computed_apart_agree():
     np.testing.assert_array_equal(labels.compute(scheduler="threads"), want_labels)
 
 
+@pytest.mark.parametrize("name", NAMES)
+def test_empty_chunks_among_full_ones_keep_their_place(name):
+    image = IMAGES["blobs"]
+    array = da.from_array(image, chunks=((20, 0, 20), (25, 25, 0)))
+    marker = marker_for(image)
+    got = on_dask(name, array, 8, marker)
+    assert_equal(got, whole(name, image, 8, marker))
+    result = chunked.label(array)[0] if name == "label" else chunked.fill_holes(array)
+    assert result.chunks == array.chunks
+
+
 @pytest.mark.parametrize("shape", [(0, 5), (4, 0)])
 def test_an_empty_image_has_no_components(shape):
     array = da.zeros(shape, dtype=bool)
