@@ -11,6 +11,10 @@ once per k passes, not once per pass:
 - `erosion`, `dilation`, `opening` and `closing` apply a footprint as their
   NumPy namesakes do, each chunk with a margin of the footprint's reach times
   the steps it makes;
+- `label`, `propagate`, `fill_holes`, `clear_border`, `remove_small_objects`
+  and `remove_small_holes` label each chunk on its own, merge only the labels
+  that meet across chunk borders in one small task, and label each chunk
+  again into its result (2-d images only);
 - from one Zarr array to another, `nbrmapc.stores` runs the same passes with
   every chunk a task of its own (dask's overlap of a lazy array keeps every
   chunk until all its neighbours have used it).

@@ -11,6 +11,10 @@ passes and writes the block's chunks. So each chunk is decompressed once and
 compressed once per exchange of margins, and memory holds the blocks at work
 and the bands, never a whole row of blocks.
 
+The connected regions (`store_label` and the others) read each block twice
+instead: once to label it and tell one merge task its borders, once to label
+it again into its result (2-d arrays only; see `nbrmapc.chunked.regions`).
+
 An array with more than two axes is a stack of 2-d images in its last two
 axes, each an image of its own. Any numeric dtype counts non-zero as set,
 or a value from `level` on. Importing this module needs dask (not
