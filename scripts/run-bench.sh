@@ -43,6 +43,7 @@ PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_passes
 # Erosions and openings by large footprints against cv2.erode, scipy.ndimage and one lookup pass.
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_footprints.py" \
     --json "$results_dir/footprint-bench.json" | tee "$results_dir/footprint-bench.txt"
-# Connected regions against OpenCV on one thread and against one lookup pass on all threads.
+# Connected regions against OpenCV on one thread and against one lookup pass on all threads, and a
+# 32768-by-32768 store labelled store to store against its copy floor.
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_regions.py" \
     --json "$results_dir/regions-bench.json" | tee "$results_dir/regions-bench.txt"

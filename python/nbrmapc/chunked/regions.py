@@ -110,8 +110,9 @@ def _chosen(rule, argument, values):
 
 def summarise(place, rule, links, *blocks):
     """What the merge needs of one chunk: its edge lines numbered by its border labels (1 to n,
-    0 for none), and per border label its local label, its first pixel's place in the image's C
-    order and its value; for `label` the count of its labels that start in each of its rows."""
+    0 for none), and per border label its local label and its value; for `label` instead each
+    border label's first pixel, as its place in the image's C order, and the count of the chunk's
+    labels that start in each of its rows."""
     labels, count, first_rows, first_columns, sizes, marked = _labelled(rule, links, blocks)
     height, width = labels.shape
     lines = _edges(labels)
@@ -121,12 +122,9 @@ def summarise(place, rule, links, *blocks):
         np.where(line != 0, np.searchsorted(border, line) + 1, 0).astype(np.int32) for line in lines
     )
     at = border.astype(np.int64) - 1
-    summary = {
-        "lines": numbered,
-        "border": border.astype(np.int32),
-        "first": (first_rows[at] + place.row) * place.columns + first_columns[at] + place.column,
-    }
+    summary = {"lines": numbered, "border": border.astype(np.int32)}
     if rule.value == "first":
+        summary["first"] = (first_rows[at] + place.row) * place.columns + first_columns[at] + place.column
         summary["rows"] = np.bincount(first_rows, minlength=height).astype(np.int64)
     elif rule.value == "size":
         summary["value"] = sizes[at]
