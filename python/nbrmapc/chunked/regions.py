@@ -22,7 +22,6 @@ own: in rows above, in its row in chunks to its left, and in its row before it i
 merge counts those per row and chunk from each chunk's counts of first pixels per row.
 """
 
-import operator
 from typing import NamedTuple
 
 import numpy as np
@@ -283,7 +282,7 @@ def finish(place, rule, links, argument, verdict, *blocks):
 
 def pick(verdicts, k):
     """Chunk k's verdict, so that a chunk's task receives its own alone."""
-    return operator.getitem(verdicts, k)
+    return verdicts[k]
 
 
 def region_graph(rule, links, argument, places, inputs, token, wrap=None):
@@ -295,8 +294,8 @@ def region_graph(rule, links, argument, places, inputs, token, wrap=None):
     task)`` gives the task that uses a chunk's result (a store's write); by default the result is
     the task's. Returns the graph, the result's key per index in that order, and the merge's key.
     """
-    summary, merged, chosen, result = (f"{step}-{token}" for step in ("region-summary", "region-merge",
-                                                                      "region-verdict", "region-result"))
+    steps = ("region-summary", "region-merge", "region-verdict", "region-result")
+    summary, merged, chosen, result = (f"{step}-{token}" for step in steps)
     indices = list(places)
     bands = max(index[0] for index in indices) + 1
     columns = max(index[1] for index in indices) + 1
