@@ -34,8 +34,7 @@ std::vector<std::pair<std::int32_t, std::int32_t>> seamLabelPairs(
 
 namespace {
 
-// out = table[labels] for one- or four-byte results; `what` starts the message of a label outside
-// the table.
+// out = table[labels]; `what` starts the message of a label outside the table.
 template <class Value>
 void lookUpLabels(const LabelImage& labels, const Value* table, std::size_t tableSize, Value* outData,
                   std::ptrdiff_t outRowStride, const char* what) {
@@ -85,11 +84,6 @@ void lookUpLabels(const LabelImage& labels, const Value* table, std::size_t tabl
 void relabelRegions(const LabelImage& labels, const std::int32_t* table, std::size_t tableSize,
                     const LabelOutput& out) {
     lookUpLabels(labels, table, tableSize, out.data, out.rowStride, "relabel");
-}
-
-void selectRegions(const LabelImage& labels, const std::uint8_t* table, std::size_t tableSize,
-                   const ByteOutput& out) {
-    lookUpLabels(labels, table, tableSize, out.data, out.rowStride, "select");
 }
 
 }  // namespace nbrmapc::passes

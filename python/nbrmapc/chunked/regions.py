@@ -13,7 +13,10 @@ The plan is a graph of three steps, shared by dask arrays and stores:
    with the pixel count. A merged component's value is its members' together; its first pixel
    is the least of its members', which decides its number.
 3. `finish` labels the chunk again (cheaper than keeping its labels between the steps) and
-   turns each label into its result through a table of the chunk's own size.
+   paints its result from the runs of its components through a table of the chunk's own size.
+
+Both steps keep a chunk's components as runs of its packed rows (`_host.ChunkLabels`), never as
+an int32 image of the chunk, so a step costs about one labelling of the chunk and one painting.
 
 A component that lies inside one chunk is decided there from its own values. The image's C
 order visits a row of every chunk of a band of chunks, left to right, before the next row; so
@@ -65,25 +68,16 @@ def _binary(block):
 
 
 def _labelled(rule, links, blocks):
-    """The chunk's labels and table, and per label whether it holds a marker pixel (propagate)."""
-    image = _binary(blocks[-1])
-    marker = None
-    if rule.value == "marker":
-        marker = _binary(blocks[0])
-        image = image | marker
-    labels, count, first_rows, first_columns, sizes = _host.label_regions(
-        image, links, table=True, clear=rule.clear
-    )
-    marked = None
-    if marker is not None:
-        marked = np.zeros(count + 1, dtype=bool)
-        marked[labels[marker]] = True
-    return labels, count, first_rows, first_columns, sizes, marked
+    """The chunk labelled once, as runs: its count, table and edge lines, and its result painted
+    from them; with a marker (propagate), the components of mask or marker, each marked or not."""
+    marker = _binary(blocks[0]) if rule.value == "marker" else None
+    return _host.ChunkLabels(_binary(blocks[-1]), links, clear=rule.clear, marker=marker)
 
 
-def _edges(labels):
-    """The chunk's four edge lines: top, bottom, left, right."""
-    return labels[0], labels[-1], labels[:, 0], labels[:, -1]
+def _border_labels(lines):
+    """The labels on the chunk's edge lines, ascending, 0 left out."""
+    border = np.unique(np.concatenate(lines))
+    return border[border != 0]
 
 
 def _on_image_edge(place, height, width):
@@ -112,11 +106,11 @@ def summarise(place, rule, links, *blocks):
     0 for none), and per border label its local label and its value; for `label` instead each
     border label's first pixel, as its place in the image's C order, and the count of the chunk's
     labels that start in each of its rows."""
-    labels, count, first_rows, first_columns, sizes, marked = _labelled(rule, links, blocks)
-    height, width = labels.shape
-    lines = _edges(labels)
-    border = np.unique(np.concatenate(lines))
-    border = border[border != 0]
+    chunk = _labelled(rule, links, blocks)
+    first_rows, first_columns, sizes = chunk.table()
+    lines = chunk.edges()
+    height, width = lines[2].size, lines[0].size
+    border = _border_labels(lines)
     numbered = tuple(
         np.where(line != 0, np.searchsorted(border, line) + 1, 0).astype(np.int32) for line in lines
     )
@@ -128,7 +122,7 @@ def summarise(place, rule, links, *blocks):
     elif rule.value == "size":
         summary["value"] = sizes[at]
     elif rule.value == "marker":
-        summary["value"] = marked[border]
+        summary["value"] = chunk.marked()[border]
     else:
         touching = np.zeros(border.size + 1, dtype=bool)
         for line, on_edge in zip(numbered, _on_image_edge(place, height, width)):
@@ -253,31 +247,33 @@ def _label_verdicts(flat, mine, roots, heights, image_columns):
 
 def finish(place, rule, links, argument, verdict, *blocks):
     """The chunk's result: int32 labels numbered across the image for `label`, otherwise bool."""
-    labels, count, first_rows, _, sizes, marked = _labelled(rule, links, blocks)
-    border = np.unique(np.concatenate(_edges(labels)))
-    border = border[border != 0]
+    chunk = _labelled(rule, links, blocks)
+    count = chunk.count
+    first_rows, _, sizes = chunk.table()
+    lines = chunk.edges()
+    border = _border_labels(lines)
     if rule.value == "first":
         before, absorbed, numbers = verdict
         kept = np.ones(count, dtype=bool)
         kept[border[absorbed] - 1] = False
         so_far = np.cumsum(kept)
-        row_starts = np.concatenate([[0], np.cumsum(np.bincount(first_rows, minlength=labels.shape[0]))])
+        row_starts = np.concatenate([[0], np.cumsum(np.bincount(first_rows, minlength=lines[2].size))])
         ahead = np.concatenate([[0], so_far])[row_starts[first_rows]]
         table = np.zeros(count + 1, dtype=np.int64)
         table[1:] = before[first_rows] + so_far - ahead
         table[border] = numbers
-        return _host.relabel_regions(labels, table.astype(np.int32))
+        return chunk.paint_labels(table.astype(np.int32))
     if rule.value == "size":
         values = sizes
     elif rule.value == "marker":
-        values = marked[1:]
+        values = chunk.marked()[1:]
     else:
         values = np.zeros(count, dtype=bool)  # a component that lies inside the chunk is off the edge
     table = np.empty(count + 1, dtype=bool)
     table[0] = rule.clear  # what is not labelled: the set pixels where the clear ones are
     table[1:] = _chosen(rule, argument, values)
     table[border] = verdict
-    return _host.select_regions(labels, table)
+    return chunk.paint(table)
 
 
 def pick(verdicts, k):

@@ -222,19 +222,5 @@ TEST(RelabelRegions, NamesTheFirstLabelOutsideTheTable) {
     EXPECT_EQ(std::vector<std::int32_t>(out, out + 3), (std::vector<std::int32_t>{0, 10, 20}));
 }
 
-TEST(SelectRegions, LooksLabelsUpAsBytesAndNamesOneOutsideTheTable) {
-    const std::int32_t labels[] = {0, 1, 2, 2, 3, 1};  // 2 x 3, read by columns: a strided view
-    const std::uint8_t table[] = {1, 0, 1, 0};
-    std::uint8_t out[6];
-    np::selectRegions({labels, 3, 2, 1, 3}, table, 4, {out, 2});
-    EXPECT_EQ(std::vector<std::uint8_t>(out, out + 6), (std::vector<std::uint8_t>{1, 1, 0, 0, 1, 0}));
-    try {
-        np::selectRegions({labels, 2, 3, 3, 1}, table, 3, {out, 3});
-        FAIL() << "no error";
-    } catch (const std::out_of_range& error) {
-        EXPECT_STREQ(error.what(), "select: label 3 is outside the table of 3 entries");
-    }
-}
-
 }  // namespace
 }  // namespace nbrmapc_test
