@@ -52,6 +52,7 @@ PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_footpr
 # Their peak memory in memory against the input, the output and the tiles in flight.
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/footprint_memory.py" \
     --json "$results_dir/footprint-memory.json" | tee "$results_dir/footprint-memory.txt"
-# Connected regions against OpenCV on one thread and against one lookup pass on all threads.
+# Connected regions against OpenCV on one thread and against one lookup pass on all threads, and a
+# 32768-by-32768 store labelled store to store against its copy floor.
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_regions.py" \
     --json "$results_dir/regions-bench.json" | tee "$results_dir/regions-bench.txt"

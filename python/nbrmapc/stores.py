@@ -13,6 +13,10 @@ and the bands, never a whole row of blocks. Erosion, dilation, opening and
 closing by a footprint (`store_erosion` and the others) run the same tasks,
 in one exchange whose margin is the footprint's reach times the steps made.
 
+The connected regions (`store_label` and the others) read each block twice
+instead: once to label it and tell one merge task its borders, once to label
+it again into its result (2-d arrays only; see `nbrmapc.chunked.regions`).
+
 An array with more than two axes is a stack of 2-d images in its last two
 axes, each an image of its own. Any numeric dtype counts non-zero as set,
 or a value from `level` on. Importing this module needs dask (not
@@ -26,10 +30,11 @@ import dask
 import numpy as np
 
 from .chunked import plan
+from .chunked import regions as region_plan
 from .chunked.footprint_chunks import STEPS, footprint_margins, framed_cut
 from .chunked.framed import framed_passes
 from .chunked.reader import ChunkError, grid, read_chunk, selection
-from .core.arguments import as_table, check_iterations, logical_tables, switch
+from .core.arguments import as_table, check_iterations, check_pixel_dtype, logical_tables, switch
 from .core.fused import fused_rounds
 from .morphology.operations import checked
 
@@ -37,11 +42,17 @@ __all__ = [
     "ChunkError",
     "chunks_per_task",
     "footprint_margin",
+    "store_clear_border",
     "store_closing",
     "store_dilation",
     "store_erosion",
+    "store_fill_holes",
+    "store_label",
     "store_opening",
     "store_passes",
+    "store_propagate",
+    "store_remove_small_holes",
+    "store_remove_small_objects",
     "store_rounds",
     "store_until_stable",
 ]
@@ -448,4 +459,158 @@ store_opening = _store_operation(
 )
 store_closing = _store_operation(
     "closing", "Closing by a footprint", " (twice the iterations: dilations, then erosions)"
+)
+
+
+def _write_block(target, index, block, result, count=None):
+    """Writes a block's result into `target`; gives the count of components for `label`."""
+    target[selection(target, index, block)] = result
+    return count
+
+
+def _store_regions(rule, links, argument, sources, target, level):
+    """The tasks of the chunked regions' plan from `sources` (one, or a marker and a mask) to
+    `target`, one per block of its chunks, each block read once per step."""
+    for source, what in zip(sources, ("marker", "mask") if len(sources) == 2 else ("source",)):
+        check_pixel_dtype(np.dtype(source.dtype), what)
+    shape = sources[-1].shape
+    if len(shape) != 2 or any(source.shape != shape for source in sources) or target.shape != shape:
+        shapes = " and ".join(str(array.shape) for array in (*sources, target))
+        raise ValueError(f"the arrays must be 2-d and of one shape, not {shapes}")
+    if rule.value == "first" and np.dtype(target.dtype) != np.int32:
+        raise ValueError(f"labels need an int32 target, not {target.dtype}")
+    if math.prod(shape) == 0:
+        return []
+    block = plan.work_block(target.shape, target.chunks)
+    places = {}
+    for index in np.ndindex(*grid(target, block)):
+        rows, columns = selection(target, index, block)
+        places[index] = region_plan.Place(rows.start, columns.start, *shape)
+    token = uuid.uuid4().hex
+    merged = (f"region-merge-{token}",)
+    count = (region_plan.count_of, merged) if rule.value == "first" else None
+
+    def inputs(index):
+        return [(read_chunk, source, index, block, 0, False, level) for source in sources]
+
+    def wrap(index, task):
+        return (_write_block, target, index, block, task, count)
+
+    from dask.delayed import Delayed
+    from dask.highlevelgraph import HighLevelGraph
+
+    graph, keys, _ = region_plan.region_graph(rule, links, argument, places, inputs, token, wrap)
+    layers = HighLevelGraph.from_collections(keys[0][0], graph)
+    return [Delayed(key, layers, layer=keys[0][0]) for key in keys]
+
+
+_STORE_REGIONS_DOC = """The tasks that compute `nbrmapc.{name}` from one Zarr array into another, chunk by chunk.
+
+    Each block of chunks (as `store_passes` takes them) is read and labelled
+    on its own; only the labels that meet across the blocks' borders are
+    merged, in one task whose memory grows with the border length and the
+    labels on it, never with the image; then each block is read and labelled
+    again and its result written. No task holds more than a block and its
+    labels, or the merge.
+
+    Parameters
+    ----------
+{parameters}
+    target : zarr.Array
+        {target} of the source's shape, written in blocks of its own chunks.
+{extra}    connectivity : {{{choices}}}, optional
+        As for `nbrmapc.{name}` (default {default}).
+    level : number, optional
+        For a numeric source, the value from which a pixel is set; default:
+        any non-zero value.
+
+    Returns
+    -------
+    list of dask.delayed.Delayed
+        One task per block of `target`, in C order of the blocks (see
+        `chunks_per_task`); compute them together, on any scheduler.{returns}
+        Each raises `ChunkError` for a chunk it cannot read.
+
+    Raises
+    ------
+    TypeError, ValueError
+        As `nbrmapc.{name}` does, and for arrays that are not 2-d or not of
+        one shape{label_raises}.
+    """
+
+_SOURCE = """    source : zarr.Array
+        The 2-d binary image; non-zero (or from `level` on) is set."""
+
+
+def store_label(source, target, *, connectivity=4, level=None):
+    rule, links, argument = region_plan.checked("label", connectivity)
+    return _store_regions(rule, links, argument, [source], target, level)
+
+
+def store_propagate(marker, mask, target, *, connectivity=4, level=None):
+    rule, links, argument = region_plan.checked("propagate", connectivity)
+    return _store_regions(rule, links, argument, [marker, mask], target, level)
+
+
+def store_fill_holes(source, target, *, connectivity=4, level=None):
+    rule, links, argument = region_plan.checked("fill_holes", connectivity)
+    return _store_regions(rule, links, argument, [source], target, level)
+
+
+def store_clear_border(source, target, *, connectivity=8, level=None):
+    rule, links, argument = region_plan.checked("clear_border", connectivity)
+    return _store_regions(rule, links, argument, [source], target, level)
+
+
+def store_remove_small_objects(source, target, min_size=64, *, connectivity=4, level=None):
+    rule, links, argument = region_plan.checked("remove_small_objects", connectivity, min_size, "min_size")
+    return _store_regions(rule, links, argument, [source], target, level)
+
+
+def store_remove_small_holes(source, target, area_threshold=64, *, connectivity=4, level=None):
+    rule, links, argument = region_plan.checked(
+        "remove_small_holes", connectivity, area_threshold, "area_threshold"
+    )
+    return _store_regions(rule, links, argument, [source], target, level)
+
+
+def _store_doc(function, parameters=_SOURCE, extra="", default=4):
+    name = function.__name__.removeprefix("store_")
+    labels = name == "label"
+    function.__doc__ = _STORE_REGIONS_DOC.format(
+        name=name,
+        parameters=parameters,
+        target="An int32 array" if labels else "A bool array",
+        extra=extra,
+        choices="8, 4, 2, 1" if default == 8 else "4, 8, 1, 2",
+        default=default,
+        returns="\n        Each gives the count of components." if labels else "",
+        label_raises=(
+            ", or a target that is not int32.\n        Computing raises ValueError where the components are"
+            "\n        more than int32 labels can number" if labels else ""
+        ),
+    )
+
+
+_store_doc(store_label)
+_store_doc(
+    store_propagate,
+    """    marker : zarr.Array
+        The 2-d seeds.
+    mask : zarr.Array
+        Where the seeds may grow, of the marker's shape.""",
+)
+_store_doc(store_fill_holes)
+_store_doc(store_clear_border, default=8)
+_store_doc(
+    store_remove_small_objects,
+    extra="""    min_size : int, optional
+        The fewest pixels an object keeps (default 64).
+""",
+)
+_store_doc(
+    store_remove_small_holes,
+    extra="""    area_threshold : int, optional
+        The fewest pixels a clear region keeps (default 64).
+""",
 )

@@ -17,6 +17,7 @@ import dask.array as da  # noqa: E402
 import zarr  # noqa: E402
 
 import nbrmapc.dask as chunked  # noqa: E402
+import nbrmapc.stores  # noqa: E402
 
 
 @pytest.fixture(scope="module")
@@ -101,3 +102,32 @@ def test_the_command_line_on_the_cluster(cluster, image, tmp_path, how):
     np.testing.assert_array_equal(written[:], expected)
     # The run was the cluster's: its scheduler moved the command's tasks through their states.
     assert client.run_on_scheduler(transitions) > before
+
+
+@pytest.mark.parametrize("connectivity", [4, 8])
+def test_labels_merged_across_chunks_on_the_cluster(cluster, image, connectivity):
+    local, client = cluster
+    labels, count = chunked.label(da.from_array(image, chunks=(9, 7)), connectivity=connectivity)
+    labels, count = client.compute([labels, count], sync=False)
+    expected, expected_count = nbrmapc.label(image, connectivity=connectivity)
+    np.testing.assert_array_equal(labels.result(timeout=120), expected)
+    assert count.result(timeout=120) == expected_count
+
+
+def test_holes_filled_across_chunks_on_the_cluster(cluster, image):
+    local, client = cluster
+    filled = client.compute(chunked.fill_holes(da.from_array(~image, chunks=(16, 12)), connectivity=8))
+    np.testing.assert_array_equal(filled.result(timeout=120), nbrmapc.fill_holes(~image, connectivity=8))
+
+
+def test_a_store_labelled_on_the_cluster(cluster, tmp_path):
+    local, client = cluster
+    image = np.random.default_rng(9).random((600, 530)) < 0.55
+    source = zarr.open(str(tmp_path / "in.zarr"), mode="w", shape=image.shape, chunks=(64, 100), dtype=bool)
+    source[:] = image
+    target = zarr.open(str(tmp_path / "out.zarr"), mode="w", shape=image.shape, chunks=(64, 100), dtype=np.int32)
+    futures = client.compute(nbrmapc.stores.store_label(source, target, connectivity=8))
+    counts = [future.result(timeout=120) for future in futures]
+    expected, expected_count = nbrmapc.label(image, connectivity=8)
+    assert set(counts) == {expected_count}
+    np.testing.assert_array_equal(zarr.open(str(tmp_path / "out.zarr"), mode="r")[:], expected)
