@@ -162,10 +162,10 @@ FAILURES = {
     "labels to a PNG": (
         ["label", "in.png", "out.png"],
         1,
-        r"^nbrmapc: error: labels are int32, which only \.npy and \.tif hold exactly, "
+        r"^nbrmapc: error: labels are int32, which only \.npy, \.tif and Zarr stores hold exactly, "
         r"so they are not written to 'out\.png'$",
     ),
-    "labels to a BMP": (["label", "in.png", "out.bmp"], 1, r"only \.npy and \.tif hold exactly"),
+    "labels to a BMP": (["label", "in.png", "out.bmp"], 1, r"only \.npy, \.tif and Zarr stores hold exactly"),
     "marker and mask of two sizes": (
         ["propagate", "small.png", "in.png", "out.png"],
         1,
@@ -182,13 +182,11 @@ FAILURES = {
         1,
         r"--in-place writes the result over INPUT, and OUTPUT 'out\.png' is another file",
     ),
-    "a store as input": (
-        ["label", "in.zarr", "out.npy"],
+    "a scheduler without a store": (
+        ["fill-holes", "in.png", "out.png", "--scheduler", "tcp://127.0.0.1:1"],
         1,
-        r"^nbrmapc: error: 'nbrmapc label' reads and writes image files, not Zarr stores \(yet\)$",
+        r"--scheduler runs Zarr stores on a cluster",
     ),
-    "a store as a marker": (["propagate", "m.zarr", "in.png", "out.png"], 1, r"'nbrmapc propagate' reads"),
-    "a store as output": (["clear-border", "in.png", "out.zarr"], 1, r"not Zarr stores \(yet\)"),
 }
 
 
@@ -211,3 +209,81 @@ def test_propagate_in_place_writes_over_the_marker_or_the_mask(over, picture, tm
     assert (done.returncode, done.stderr) == (0, "")
     np.testing.assert_array_equal(read_bits(tmp_path / over), nbrmapc.propagate(marker, image))
     assert sorted(os.listdir(tmp_path)) == ["in.png", "marker.png"]
+
+
+@pytest.fixture
+def stores(tmp_path, rng):
+    """An image and a marker as Zarr stores in small chunks, large enough that a run cuts them into
+    several blocks, with components that cross the blocks' seams."""
+    zarr = pytest.importorskip("zarr")
+    pytest.importorskip("dask")
+    image = random_image(rng, (600, 700))
+    marker = np.zeros_like(image)
+    marker[::37, ::29] = True
+    zarr.save_array(str(tmp_path / "in.zarr"), image, chunks=(128, 160))
+    zarr.save_array(str(tmp_path / "marker.zarr"), marker, chunks=(128, 160))
+    return image, marker
+
+
+@pytest.mark.parametrize("command, keywords", WRITES.values(), ids=WRITES)
+def test_each_command_runs_store_to_store(command, keywords, stores, tmp_path):
+    import zarr
+
+    image, marker = stores
+    propagating = command[0] == "propagate"
+    inputs = ["marker.zarr", "in.zarr"] if propagating else ["in.zarr"]
+    done = run(command[0], *inputs, "out.zarr", *command[1:], cwd=tmp_path)
+    assert (done.returncode, done.stdout, done.stderr) == (0, "", "")
+    written = zarr.open_array(str(tmp_path / "out.zarr"), mode="r")
+    assert (written.dtype, written.chunks) == (np.bool_, (128, 160))
+    function = getattr(nbrmapc, command[0].replace("-", "_"))
+    expected = function(marker, image, **keywords) if propagating else function(image, **keywords)
+    np.testing.assert_array_equal(written[:], expected)
+    assert sorted(os.listdir(tmp_path)) == ["in.zarr", "marker.zarr", "out.zarr"]
+
+
+@pytest.mark.parametrize("connectivity", ["4", "8"])
+def test_label_writes_int32_labels_store_to_store_and_prints_their_count(connectivity, stores, tmp_path):
+    import zarr
+
+    image, _ = stores
+    done = run("label", "in.zarr", "labels.zarr", "--connectivity", connectivity, cwd=tmp_path)
+    assert (done.returncode, done.stderr) == (0, "")
+    labels, count = nbrmapc.label(image, connectivity=int(connectivity))
+    assert done.stdout == f"{count} objects\n"
+    written = zarr.open_array(str(tmp_path / "labels.zarr"), mode="r")
+    assert written.dtype == np.int32
+    np.testing.assert_array_equal(written[:], labels)
+
+
+# A store on one side only: the image read or written whole, as apply does.
+MIXED = {
+    "labels from a store to .npy": (["label", "in.zarr", "out.npy"], "label"),
+    "labels from .npy to a store": (["label", "in.npy", "out.zarr"], "label"),
+    "a marker store and a mask file": (["propagate", "marker.zarr", "in.npy", "out.zarr"], "propagate"),
+    "holes filled from a store to .npy": (["fill-holes", "in.zarr", "out.npy", "--quiet"], "fill_holes"),
+}
+
+
+@pytest.mark.parametrize("args, name", MIXED.values(), ids=MIXED)
+def test_a_store_on_one_side_is_read_or_written_whole(args, name, stores, tmp_path):
+    import zarr
+
+    image, marker = stores
+    np.save(tmp_path / "in.npy", image)
+    done = run(*args, cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    output = tmp_path / args[-1 if args[-1] != "--quiet" else -2]
+    written = zarr.open_array(str(output), mode="r")[:] if output.suffix == ".zarr" else np.load(output)
+    expected = nbrmapc.propagate(marker, image) if name == "propagate" else getattr(nbrmapc, name)(image)
+    np.testing.assert_array_equal(written, expected[0] if name == "label" else expected)
+
+
+def test_a_stack_store_to_a_store_is_refused_in_one_line(tmp_path):
+    zarr = pytest.importorskip("zarr")
+    pytest.importorskip("dask")
+    zarr.save_array(str(tmp_path / "stack.zarr"), np.ones((2, 5, 6), dtype=bool), chunks=(1, 5, 6))
+    done = run("fill-holes", "stack.zarr", "out.zarr", cwd=tmp_path)
+    assert done.returncode == 1
+    assert re.fullmatch(r"nbrmapc: error: .*2-d.*\n", done.stderr), done.stderr
+    assert sorted(os.listdir(tmp_path)) == ["stack.zarr"]

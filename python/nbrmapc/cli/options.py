@@ -246,7 +246,9 @@ def _add_region(commands, command):
         help=_REGIONS_HELP[command],
         description=f"{_REGIONS_HELP[command].capitalize()}, as nbrmapc.{function.__name__} computes it, "
         "and write the result. Pictures are read as by 'nbrmapc apply', and a .npy INPUT as an array; "
-        "a multi-page INPUT is a stack, each page its own image. Zarr stores are not taken here yet.",
+        "a multi-page INPUT is a stack, each page its own image. From Zarr stores to a Zarr store the "
+        "run goes chunk by chunk, each chunk labelled on its own and only the labels that meet across "
+        "chunk borders merged; a store of more than two axes is refused there.",
     )
     _add_region_files(parser, command)
     if command in _REGION_SIZES:
@@ -265,19 +267,27 @@ def _add_region(commands, command):
     _add_reading(
         parser,
         "grey level, as a fraction of full scale, from which a pixel is set (default 0.5; "
-        "for a .npy array, default any non-zero value); 'otsu' sets the pixels above Otsu's threshold",
+        "for a numeric Zarr store or .npy array, default any non-zero value); "
+        "'otsu' sets the pixels above Otsu's threshold",
     )
-    if command == "label":
-        parser.add_argument("--quiet", action="store_true", help="do not print the count of objects")
+    quiet = "no progress bar, and no count of objects printed" if command == "label" else "no progress bar"
+    parser.add_argument("--quiet", action="store_true", help=quiet)
+    _add_scheduler(parser)
 
 
 def _add_region_files(parser, command):
     if command == "propagate":
-        parser.add_argument("marker", metavar="MARKER", help="image of the seeds to grow")
-        parser.add_argument("mask", metavar="MASK", help="image of where they may grow, of MARKER's size")
+        parser.add_argument("marker", metavar="MARKER", help="image or store of the seeds to grow")
+        parser.add_argument("mask", metavar="MASK", help="image or store of where they may grow, of MARKER's size")
     else:
-        parser.add_argument("input", metavar="INPUT", help="image to read (PNG, TIFF, BMP, ...), or .npy")
-    written = "int32 labels, 0 the background, to .npy or .tif" if command == "label" else "file to write"
+        parser.add_argument(
+            "input", metavar="INPUT", help="image to read (PNG, TIFF, BMP, ...), .npy, or a Zarr store"
+        )
+    written = (
+        "int32 labels, 0 the background, to .npy, .tif or a Zarr store"
+        if command == "label"
+        else "file or Zarr store to write"
+    )
     parser.add_argument("output", metavar="OUTPUT", help=f"{written}; replaced only once complete")
 
 

@@ -34,11 +34,6 @@ def _kind(path):
     return "a file"
 
 
-def stores_refused(command):
-    """The error of a command that reads and writes image files only, given a Zarr store."""
-    return CommandError(f"'nbrmapc {command}' reads and writes image files, not Zarr stores (yet)")
-
-
 def same_file(first, second):
     """Whether two paths name one file or folder: one real path, or (hard links, bind mounts) one
     device and inode."""

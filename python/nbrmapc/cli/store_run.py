@@ -96,12 +96,13 @@ def check_scheduler(args, store_in, store_out):
         raise CommandError("--scheduler runs Zarr stores on a cluster; name INPUT and OUTPUT *.zarr")
 
 
-def run_chunked(args, work):
-    """Runs ``work(source, level, outputs, compute, progress)`` from the store args.input to the
-    store args.output, and returns what it returns: `source` the input array, `level` the value
-    from which its pixels are set (None: non-zero), ``outputs.new(dtype=bool)`` a new store of the
-    source's shape, chunks and compressor, the last one made replacing OUTPUT once `work` is done,
-    ``compute(tasks, chunks)`` the scheduler's, and `progress` the run's `Progress`.
+def run_chunked(args, work, further=()):
+    """Runs ``work(source, level, outputs, compute, progress, *others)`` from the store args.input
+    to the store args.output, and returns what it returns: `source` the input array, `level` the
+    value from which its pixels are set (None: non-zero), ``outputs.new(dtype=bool)`` a new store
+    of the source's shape, chunks and compressor, the last one made replacing OUTPUT once `work`
+    is done, ``compute(tasks, chunks)`` the scheduler's, `progress` the run's `Progress`, and
+    `others` the arrays of the stores named in `further`, further inputs held to INPUT's rules.
 
     OUTPUT is replaced only once the whole run has succeeded, and the temporary stores go whatever
     happens.
@@ -113,12 +114,16 @@ def run_chunked(args, work):
     for option, given in (("--invert", args.invert), ("--max-pixels", args.max_pixels is not None)):
         if given:
             raise CommandError(f"{option} is for pictures; a Zarr store holds its pixels as they are")
-    source_path, target = check_paths(args.input, args.output)
+    shown = [args.input, *further]
+    paths = [check_paths(path, args.output) for path in shown]
+    target = paths[0][1]
     # First of all, so that an OUTPUT a killed run left set aside is back even if this run fails.
     remove_stale_temporaries(target)
-    snapshot = InputSnapshot(source_path)
-    source = _open_input(source_path, args.input)
+    snapshots = [InputSnapshot(path) for path, _ in paths]
+    source, *others = (_open_input(path, name) for (path, _), name in zip(paths, shown))
     level = pixel_level(args, source.dtype)
+    if any(other.dtype != source.dtype for other in others) and level is not None:
+        raise CommandError("--threshold reads one dtype; the input stores hold different ones")
     address = args.scheduler or os.environ.get("DASK_SCHEDULER_ADDRESS") or None
     temporary = _temporary_folder(target, args.output)
     outputs = _Stores(temporary, source)
@@ -129,18 +134,22 @@ def run_chunked(args, work):
             progress = Progress(args.quiet, math.prod(grid(source)))
             try:
                 with scheduler(address, progress, stop) as compute:
-                    found = work(source, level, outputs, compute, progress)
+                    found = work(source, level, outputs, compute, progress, *others)
                 progress.close(complete=True)
             finally:
                 progress.close()
-        snapshot.check_unchanged(args.input)
+        for snapshot, name in zip(snapshots, shown):
+            snapshot.check_unchanged(name)
         with signals_held():
             _replace_store(outputs.last, target, temporary, args.output)
     except OSError as failure:
         raise CommandError(_cannot_write(args.output, failure)) from None
     except ChunkError as failure:
-        snapshot.check_unchanged(args.input)  # a chunk gone missing is told as what happened to INPUT
-        raise CommandError(f"cannot read store {args.input!r}: {failure}") from None
+        # A chunk gone missing is told as what happened to its input.
+        for snapshot, name in zip(snapshots, shown):
+            snapshot.check_unchanged(name)
+        names = " or ".join(repr(name) for name in shown)
+        raise CommandError(f"cannot read store {names}: {failure}") from None
     finally:
         with signals_held():
             _remove(temporary)
