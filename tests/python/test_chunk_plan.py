@@ -26,3 +26,22 @@ from nbrmapc.chunked import plan
 )
 def test_rounds_per_exchange(thinnest, tables_per_round, until_stable, rounds):
     assert plan.rounds_per_exchange(thinnest, tables_per_round, until_stable) == rounds
+
+
+@pytest.mark.parametrize(
+    "thinnest, tables_per_round, until_stable, rounds",
+    [
+        # A store run leaves blocks that stopped as they were: until stable, 1/16 of the side.
+        (1024, 1, True, 64),
+        (1024, 2, True, 32),
+        (512, 2, True, 16),
+        (100, 1, True, 6),
+        (5, 1, True, 1),
+        # A fixed count is as before.
+        (4096, 1, False, 128),
+        (1024, 1, False, 64),
+    ],
+)
+def test_rounds_per_exchange_of_a_store_run(thinnest, tables_per_round, until_stable, rounds):
+    found = plan.rounds_per_exchange(thinnest, tables_per_round, until_stable, fraction=plan.STILL_MARGIN_FRACTION)
+    assert found == rounds

@@ -14,6 +14,10 @@ from ..core.apply import CycleError, step_word
 
 # A margin of 1/32 of a chunk's side costs about that much again in pixels per pass on each side.
 _MARGIN_FRACTION = 32
+# Where the blocks that stop are left as they were (a store run), a stop seen late costs only the
+# blocks still changing, while every exchange reads and writes the whole store: margins twice as
+# wide, for half the exchanges.
+STILL_MARGIN_FRACTION = 16
 # Passes per exchange: until stable at most this many, since a stop is seen only at an exchange's
 # end; for a fixed count at least this many, since every exchange reads and writes every chunk.
 _EXCHANGE_PASSES = 64
@@ -38,10 +42,10 @@ def lending_sides(shape, block):
     return [side for size, side in zip(shape[-2:], block[-2:]) if size > side]
 
 
-def rounds_per_exchange(thinnest, tables_per_round, until_stable, lends=True):
+def rounds_per_exchange(thinnest, tables_per_round, until_stable, lends=True, fraction=_MARGIN_FRACTION):
     """How many rounds each exchange of margins runs, on chunks whose thinnest side is `thinnest`.
 
-    Until stable, about 1/32 of that side in passes but at most 64, so margins
+    Until stable, about 1/32 (1/`fraction`) of that side in passes but at most 64, so margins
     cost a few per cent and a stop is seen soon after it happens; 64 where no
     chunk lends a margin (`lends` false: each image is one block), which costs
     nothing then. For a fixed count, 64 passes, or 1/32 of the side if that is
@@ -49,11 +53,11 @@ def rounds_per_exchange(thinnest, tables_per_round, until_stable, lends=True):
     that lends it, and the outside's frame no wider than the block it frames.
     Whole rounds of `tables_per_round` passes, at least one.
     """
-    share = thinnest // _MARGIN_FRACTION
     if until_stable:
+        share = thinnest // fraction
         passes = min(_EXCHANGE_PASSES, max(1, share)) if lends else _EXCHANGE_PASSES
     else:
-        passes = min(thinnest, max(_EXCHANGE_PASSES, share))
+        passes = min(thinnest, max(_EXCHANGE_PASSES, thinnest // _MARGIN_FRACTION))
     return rounds_of_passes(passes, tables_per_round)
 
 
@@ -93,3 +97,30 @@ def until_stable(current, tables, exchange, limit=None):
             previous = state
         current = following
     return current, rounds, False
+
+
+def until_unchanged(current, exchange, limit=None):
+    """Exchanges until a round in which no chunk changed, or `limit` rounds; `exchange(current,
+    done)`, after `done` rounds, gives the image after its rounds (at most ``limit - done``), per
+    chunk a count before them and after each that grows whenever the chunk changed, and per chunk
+    its digest after them.
+
+    Returns the last image, the rounds that changed it, whether it is stable, and (without a
+    limit) whether it returned at an exchange's end to a state it had at an earlier one's: then
+    it cycles and never becomes stable, and which rounds the cycle spans is for a run that keeps
+    every round's digests to tell (`until_stable`).
+    """
+    seen, rounds = set(), 0
+    while limit is None or rounds < limit:
+        following, counts, digests = exchange(current, rounds)
+        states = list(zip(*counts))
+        for state, previous in zip(states[1:], states):
+            if state == previous:
+                return following, rounds, True, False
+            rounds += 1
+        ending = tuple(digests)
+        if limit is None and ending in seen:
+            return following, rounds, False, True
+        seen.add(ending)
+        current = following
+    return current, rounds, False, False
