@@ -26,7 +26,16 @@ import numpy as np
 from .chunked import plan
 from .chunked.framed import framed_passes
 from .chunked.reader import ChunkError, grid, read_chunk, selection
+from .chunked.band_records import (
+    copy_record,
+    drop_records,
+    edge_strips,
+    facing_side,
+    read_record,
+    write_record,
+)
 from .chunked.stored import copy_block
+from .chunked.worker_threads import size_to_workers
 from .core.arguments import as_table, check_iterations, logical_tables, switch
 from .core.fused import fused_rounds
 
@@ -81,18 +90,28 @@ def _passes_with_changes(work, pad, tables, border, margin, per_round):
     return world[slice(*rows), slice(*columns)], counts
 
 
-def _edge_strips(chunk, margin):
-    """The chunk's `margin`-wide strips along its four sides: all that its neighbours read of it."""
-    return [chunk[..., :margin, :], chunk[..., -margin:, :], chunk[..., :, :margin], chunk[..., :, -margin:]]
+class _Passes:
+    """The tables of a run as one round's and a count of rounds: small to send with every task."""
+
+    def __init__(self, round_tables, rounds):
+        self.round_tables, self.rounds = tuple(round_tables), rounds
+
+    def tables(self):
+        return self.round_tables * self.rounds
 
 
-def _run_chunk(target, index, block, work, tables, border, margin, offsets, bands, digests, changes=False):
-    """Frames the block read by `read_chunk` with its neighbours' bands, runs the passes and writes it.
+def _run_chunk(
+    target, index, block, work, passes, border, margin, offsets, bands, digests, changes=False, records=False
+):
+    """Frames the block read by `read_chunk` with its neighbours' bands, runs the passes and writes it,
+    with `records` the strips it lends as well.
 
     Returns, with `digests` (tables per round), the block's digests before and after each round.
     With `changes` as well it returns instead counts of its changes (which tell a stop but not a
     cycle), whether the strips its neighbours read of it changed, and its digest after the passes.
     """
+    size_to_workers()
+    tables = passes.tables()
     _fill_margin(work, margin, dict(zip(offsets, bands)))
     part = selection(target, index, block)
     rows, cols = part[-2:]
@@ -102,7 +121,7 @@ def _run_chunk(target, index, block, work, tables, border, margin, offsets, band
         (max(0, margin - cols.start), max(0, cols.stop + margin - target.shape[-1])),
     ]
     inside = work[..., margin : work.shape[-2] - margin, margin : work.shape[-1] - margin]
-    strips = [strip.copy() for strip in _edge_strips(inside, margin)] if changes else None
+    strips = [strip.copy() for strip in edge_strips(inside, margin).values()] if changes else None
 
     def passes(image):
         if changes:
@@ -122,11 +141,32 @@ def _run_chunk(target, index, block, work, tables, border, margin, offsets, band
         # The stack's state after a round is the states of all its images after it.
         found = list(zip(*per_image)) if digests else None
     target[part] = chunk
+    if records:
+        write_record(target, index, chunk, margin)
     if not changes:
         return found
     changed = any(state != found[0] for state in found)
-    moved = changed and any(not np.array_equal(*pair) for pair in zip(strips, _edge_strips(chunk, margin)))
+    moved = changed and any(not np.array_equal(*pair) for pair in zip(strips, edge_strips(chunk, margin).values()))
     return found, moved, plan.digest(chunk)
+
+
+def _run_from_records(source, target, index, block, passes, border, margin, offsets, digests, changes, level):
+    """`_run_chunk` as one task: the block read from `source`, its neighbours' bands from their records there."""
+    work = read_chunk(source, index, block, margin, border, level)
+    *lead, row, col = index
+    bands = [
+        read_record(source, (*lead, row + down, col + right), block, margin, facing_side(down, right))
+        for down, right in offsets
+    ]
+    return _run_chunk(
+        target, index, block, work, passes, border, margin, offsets, bands, digests, changes, records=True
+    )
+
+
+def _copy_still(source, target, index, block, records):
+    copy_block(source, target, index, block)
+    if records:
+        copy_record(source, target, index)
 
 
 def _copy_chunk(target, index, block, work):
@@ -145,6 +185,8 @@ def store_passes(
     _digests=False,
     _changes=False,
     _still=(),
+    _records=False,
+    _from_records=False,
 ):
     """The tasks that run passes from one chunked store to another, every block of chunks on its own.
 
@@ -191,7 +233,8 @@ def store_passes(
         )
     per_round = len(tables) // iterations if _digests or _changes else 0
     return _graph(
-        source, target, tuple(tables), bool(border), margin, block, level, per_round, _changes, frozenset(_still)
+        source, target, tuple(tables), bool(border), margin, block, level, per_round, _changes, frozenset(_still),
+        _records, _from_records,
     )
 
 
@@ -217,12 +260,18 @@ def _neighbours(index, present):
     ]
 
 
-def _graph(source, target, tables, border, margin, block, level, per_round, changes, still=frozenset()):
+def _graph(
+    source, target, tables, border, margin, block, level, per_round, changes, still=frozenset(), records=False,
+    from_records=False,
+):
     """The tasks of `store_passes` as one graph (dask.delayed calls cost more than the work of
     a small block): per block a read, the bands cut from it, and the run that writes it.
 
     A block in `still` is left as it was: its stored chunks are copied, and it is read only
-    for the bands that a neighbour which runs needs of it.
+    for the bands that a neighbour which runs needs of it. With `records` every block keeps
+    the strips it lends in `target` too; with `from_records` each block's run is one task that
+    reads its neighbours' strips from their records in `source`, and no block left as it was
+    is read at all.
     """
     from dask.delayed import Delayed
     from dask.highlevelgraph import HighLevelGraph
@@ -232,18 +281,27 @@ def _graph(source, target, tables, border, margin, block, level, per_round, chan
     indices = list(np.ndindex(*grid(target, block)))
     known = set(indices)
     running = [index for index in indices if index not in still]
+    # Each run task carries its tables, sent with it to the scheduler and a worker: one round's.
+    passes = _Passes(tables[:per_round], len(tables) // per_round) if per_round else _Passes(tables, 1)
     graph = {}
     for index in indices:
         if index in still:
-            graph[(run, *index)] = (copy_block, source, target, index, block)
-            if not _neighbours(index, lambda other: other in known and other not in still):
+            graph[(run, *index)] = (_copy_still, source, target, index, block, records)
+            if from_records or not _neighbours(index, lambda other: other in known and other not in still):
                 continue
+        elif from_records:
+            offsets = tuple(_neighbours(index, known.__contains__))
+            graph[(run, *index)] = (
+                _run_from_records, source, target, index, block, passes, border, margin, offsets, per_round,
+                changes, level,
+            )
+            continue
         graph[(read, *index)] = (read_chunk, source, index, block, margin, border, level)
         if not margin:
             graph[(run, *index)] = (_copy_chunk, target, index, block, (read, *index))
             continue
         graph[(cut, *index)] = (_bands, (read, *index), margin)
-    for index in running if margin else ():
+    for index in running if margin and not from_records else ():
         *lead, row, col = index
         offsets = _neighbours(index, lambda other: (cut, *other) in graph)
         # Keys in a list are replaced by their results; a dict's values would not be.
@@ -254,13 +312,14 @@ def _graph(source, target, tables, border, margin, block, level, per_round, chan
             index,
             block,
             (read, *index),
-            tables,
+            passes,
             border,
             margin,
             tuple(offsets),
             bands,
             per_round,
             changes,
+            records,
         )
     layers = HighLevelGraph.from_collections(run, graph)
     return [Delayed((run, *index), layers, layer=run) for index in indices]
@@ -349,6 +408,8 @@ def store_rounds(
             _digests=digests,
             _changes=not digests,
             _still=() if digests else stillness.still(),
+            _records=not digests,
+            _from_records=not digests and current is not source,
         )
         found = list(compute(tasks, done + 1, rounds))
         if digests:
@@ -356,11 +417,14 @@ def store_rounds(
         return (target, *stillness.record(found, rounds))
 
     # Only the source may be numeric; every store after it is bool. Each exchange's tasks tell
-    # per round only whether their block changed, which is all a stop needs; an image that
+    # per round only whether their block changed, which is all a stop needs, and keep the strips
+    # each block lends beside its chunks, where the next exchange's tasks read them; an image that
     # comes back to an earlier state at an exchange's end cycles, and runs again from the start
     # keeping every round's digests to tell where its cycle begins and how long it is.
     digests, stillness = False, _Stillness(source, plan.work_block(source.shape, source.chunks))
     result, rounds, stable, cycles = plan.until_unchanged(source, exchange, iterations)
+    if result is not source:
+        drop_records(result)
     if not cycles:
         return result, rounds, stable
     digests = True

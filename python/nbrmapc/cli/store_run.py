@@ -172,14 +172,15 @@ def _run_on_chunks(source, lut, tables, iterations, level, outputs, compute, pro
         return compute(tasks, written)
 
     try:
-        result, rounds, stable = store_rounds(
-            source,
-            outputs.new,
-            tables,
-            iterations,
-            compute=exchange,
-            level=level,
-        )
+        with compute.placed(grid(source, block)[-2]):
+            result, rounds, stable = store_rounds(
+                source,
+                outputs.new,
+                tables,
+                iterations,
+                compute=exchange,
+                level=level,
+            )
     except CycleError as cycle:
         raise CommandError(cycle_message(cycle)) from None
     if result is source:  # no rounds: the image as bool
