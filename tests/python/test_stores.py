@@ -298,3 +298,21 @@ def test_store_until_stable_finds_a_cycle_that_begins_late_as_the_whole_image_do
         stores.store_until_stable(source, new_store, "life", passes_per_exchange=3)
     assert (found.value.first, found.value.period) == (whole.value.first, whole.value.period)
     assert whole.value.first > 100
+
+
+@pytest.mark.parametrize("name", ["thin", "prune"])
+@pytest.mark.parametrize("chunks", [(1, 13, 11), (2, 33, 70)], ids=str)
+def test_a_stack_whose_images_stop_at_very_different_rounds(rng, name, chunks, monkeypatch):
+    # Each image its own; the stack is stable once its last image is, as every image is alone.
+    monkeypatch.setattr(plan, "UNIT_SIDE", 1)
+    shape = (100, 130)
+    stack = np.stack(
+        [_snake(shape, ((40, 60), (20, 110))), _blob_and_noise(shape, rng), np.zeros(shape, dtype=bool)]
+    )
+    alone = [nbrmapc.apply(image, name, None) for image in stack]
+    source = zarr.array(stack, chunks=chunks)
+    result, found, stable = stores.store_rounds(
+        source, lambda: zarr.zeros(stack.shape, chunks=chunks, dtype=bool), name, None, rounds_per_exchange=3
+    )
+    np.testing.assert_array_equal(result[:], np.stack([image for image, _ in alone]))
+    assert (found, stable) == (max(rounds for _, rounds in alone), True)
