@@ -354,8 +354,8 @@ def store_rounds(
         along each of the last two axes must be at least that many passes
         wide. Default: for a number, 64 passes' worth, or 1/32 of the
         thinnest block side if that is more, but no more than that side; for
-        None, about 1/16 of that side in passes, at most 64 (64 when each
-        image is one block, which lends no margins). A block that no round
+        None, 1/8 of that side in passes (64 when each image is one block,
+        which lends no margins). A block that no round
         of an exchange changed, beside blocks that changed none of the strips
         they lend it, is left as it was in the next: its stored chunks are
         copied, not read, run and written again.
@@ -384,9 +384,10 @@ def store_rounds(
         block = plan.work_block(source.shape, source.chunks)
         lending = plan.lending_sides(source.shape, block)
         thinnest = min(lending or block[-2:])
-        each = plan.rounds_per_exchange(
-            thinnest, len(tables), iterations is None, lends=bool(lending), fraction=plan.STILL_MARGIN_FRACTION
-        )
+        if iterations is None:
+            each = plan.store_rounds_per_exchange(thinnest, len(tables), lends=bool(lending))
+        else:
+            each = plan.rounds_per_exchange(thinnest, len(tables), False, lends=bool(lending))
     if math.prod(source.shape) == 0 or iterations == 0:
         return source, 0, iterations != 0
     if iterations == 1:

@@ -29,19 +29,18 @@ def test_rounds_per_exchange(thinnest, tables_per_round, until_stable, rounds):
 
 
 @pytest.mark.parametrize(
-    "thinnest, tables_per_round, until_stable, rounds",
+    "thinnest, tables_per_round, lends, rounds",
     [
-        # A store run leaves blocks that stopped as they were: until stable, 1/16 of the side.
-        (1024, 1, True, 64),
-        (1024, 2, True, 32),
-        (512, 2, True, 16),
-        (100, 1, True, 6),
+        # A store run until stable leaves blocks that stopped as they were: 1/8 of the side.
+        (1024, 1, True, 128),
+        (1024, 2, True, 64),
+        (2048, 2, True, 128),
+        (100, 1, True, 12),
         (5, 1, True, 1),
-        # A fixed count is as before.
-        (4096, 1, False, 128),
-        (1024, 1, False, 64),
+        (5, 2, True, 1),
+        # Each image one block: 64 passes, as for the dask arrays.
+        (1024, 2, False, 32),
     ],
 )
-def test_rounds_per_exchange_of_a_store_run(thinnest, tables_per_round, until_stable, rounds):
-    found = plan.rounds_per_exchange(thinnest, tables_per_round, until_stable, fraction=plan.STILL_MARGIN_FRACTION)
-    assert found == rounds
+def test_rounds_per_exchange_of_a_store_run_until_stable(thinnest, tables_per_round, lends, rounds):
+    assert plan.store_rounds_per_exchange(thinnest, tables_per_round, lends) == rounds

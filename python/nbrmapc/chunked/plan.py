@@ -14,10 +14,10 @@ from ..core.apply import CycleError, step_word
 
 # A margin of 1/32 of a chunk's side costs about that much again in pixels per pass on each side.
 _MARGIN_FRACTION = 32
-# Where the blocks that stop are left as they were (a store run), a stop seen late costs only the
-# blocks still changing, while every exchange reads and writes the whole store: margins twice as
-# wide, for half the exchanges.
-STILL_MARGIN_FRACTION = 16
+# Where the blocks that stop are left as they were (a store run until stable), a stop seen late
+# costs only the blocks still changing, while every exchange reads and writes the whole store and
+# starts its blocks' rounds afresh: margins of 1/8 of the side, for a quarter of the exchanges.
+_STILL_MARGIN_FRACTION = 8
 # Passes per exchange: until stable at most this many, since a stop is seen only at an exchange's
 # end; for a fixed count at least this many, since every exchange reads and writes every chunk.
 _EXCHANGE_PASSES = 64
@@ -42,10 +42,10 @@ def lending_sides(shape, block):
     return [side for size, side in zip(shape[-2:], block[-2:]) if size > side]
 
 
-def rounds_per_exchange(thinnest, tables_per_round, until_stable, lends=True, fraction=_MARGIN_FRACTION):
+def rounds_per_exchange(thinnest, tables_per_round, until_stable, lends=True):
     """How many rounds each exchange of margins runs, on chunks whose thinnest side is `thinnest`.
 
-    Until stable, about 1/32 (1/`fraction`) of that side in passes but at most 64, so margins
+    Until stable, about 1/32 of that side in passes but at most 64, so margins
     cost a few per cent and a stop is seen soon after it happens; 64 where no
     chunk lends a margin (`lends` false: each image is one block), which costs
     nothing then. For a fixed count, 64 passes, or 1/32 of the side if that is
@@ -53,11 +53,19 @@ def rounds_per_exchange(thinnest, tables_per_round, until_stable, lends=True, fr
     that lends it, and the outside's frame no wider than the block it frames.
     Whole rounds of `tables_per_round` passes, at least one.
     """
+    share = thinnest // _MARGIN_FRACTION
     if until_stable:
-        share = thinnest // fraction
         passes = min(_EXCHANGE_PASSES, max(1, share)) if lends else _EXCHANGE_PASSES
     else:
-        passes = min(thinnest, max(_EXCHANGE_PASSES, thinnest // _MARGIN_FRACTION))
+        passes = min(thinnest, max(_EXCHANGE_PASSES, share))
+    return rounds_of_passes(passes, tables_per_round)
+
+
+def store_rounds_per_exchange(thinnest, tables_per_round, lends=True):
+    """How many rounds each exchange of a store run until stable runs, whose blocks that stop are
+    left as they were: 1/8 of the thinnest block side in passes, or 64 where no block lends a
+    margin; whole rounds, at least one."""
+    passes = max(1, thinnest // _STILL_MARGIN_FRACTION) if lends else _EXCHANGE_PASSES
     return rounds_of_passes(passes, tables_per_round)
 
 
