@@ -70,7 +70,8 @@ def _cluster(cpus, workers, threads):
         started.append(
             subprocess.Popen(
                 [*pinned, "distributed.cli.dask_worker", address, "--host", "127.0.0.1",
-                 "--dashboard-address", "127.0.0.1:0", "--nworkers", str(workers), "--nthreads", str(threads)],
+                 "--dashboard-address", "127.0.0.1:0", "--nworkers", str(workers),
+                 "--nthreads", str(threads)],
                 **quiet,
             )
         )
@@ -129,7 +130,8 @@ def main():
             for _ in range(options.rounds):
                 random.shuffle(runs)
                 for cpus, index, case in runs:
-                    command = [sys.executable, "-m", "nbrmapc", "apply", source, target, "--quiet", *CASES[case]]
+                    command = [sys.executable, "-m", "nbrmapc", "apply", source, target, "--quiet"]
+                    command += CASES[case]
                     if index is not None:
                         command += ["--scheduler", addresses[index]]
                     times[cpus, index, case].append(_run(command, cpus))
@@ -138,11 +140,13 @@ def main():
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     pixels = options.side**2
-    print(f"# {options.side}^2 store in {options.chunk}^2 chunks, {options.rounds} rounds; load averages {loads}")
+    print(f"# {options.side}^2 store in {options.chunk}^2 chunks, {options.rounds} rounds")
+    print(f"# load averages before and after each round: {loads}")
     print(f"{'cores':<8}{'route':<22}{'case':<8}{'seconds (best / worst)':>24}{'x local (best / worst)':>26}"
           f"{'Mpixel/s (best)':>18}")
     figures = []
-    for (cpus, index, case), seconds in sorted(times.items(), key=lambda item: (item[0][0], item[0][2], item[0][1] or -1)):
+    order = lambda item: (item[0][0], item[0][2], -1 if item[0][1] is None else item[0][1])  # noqa: E731
+    for (cpus, index, case), seconds in sorted(times.items(), key=order):
         local = times[cpus, None, case]
         route = "local threads" if index is None else "{1} workers x {2} threads".format(*clusters[index])
         ratios = [mine / base for mine, base in zip(seconds, local)]

@@ -41,7 +41,8 @@ def _command(case, source, target):
         return [sys.executable, "-c", FLOOR.format(threads=THREADS), source, target]
     if case == "thin in memory":
         return [sys.executable, "-c", IN_MEMORY, source]
-    return [sys.executable, "-m", "nbrmapc", "apply", source, target, "--quiet", "--table", "thin", "--until-stable"]
+    return [sys.executable, "-m", "nbrmapc", "apply", source, target, "--quiet", "--table", "thin",
+            "--until-stable"]
 
 
 def _run(command, cpus):
@@ -85,10 +86,11 @@ def main():
             floor, memory = times[store, "copy floor"], times[store, "thin in memory"]
             for case in CASES:
                 seconds = times[store, case]
-                line = f"{f'{side}^2, chunks {chunk}':<24}{case:<20}{min(seconds):>11.2f} / {max(seconds):<10.2f}"
+                name = f"{side}^2, chunks {chunk}"
+                line = f"{name:<24}{case:<20}{min(seconds):>11.2f} / {max(seconds):<10.2f}"
                 figure = {"side": side, "chunk": chunk, "case": case, "seconds": seconds}
                 if case == "thin until stable":
-                    shares = [mine / (base + thinning) for mine, base, thinning in zip(seconds, floor, memory)]
+                    shares = [mine / (base + more) for mine, base, more in zip(seconds, floor, memory)]
                     line += f"{min(shares):>12.2f} / {max(shares):<10.2f}"
                     figure["shares"] = shares
                 print(line)

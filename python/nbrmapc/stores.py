@@ -24,8 +24,6 @@ import dask
 import numpy as np
 
 from .chunked import plan
-from .chunked.framed import framed_passes
-from .chunked.reader import ChunkError, grid, read_chunk, selection
 from .chunked.band_records import (
     copy_record,
     drop_records,
@@ -34,6 +32,8 @@ from .chunked.band_records import (
     read_record,
     write_record,
 )
+from .chunked.framed import framed_passes
+from .chunked.reader import ChunkError, grid, read_chunk, selection
 from .chunked.stored import copy_block
 from .chunked.worker_threads import size_to_workers
 from .core.arguments import as_table, check_iterations, logical_tables, switch
@@ -146,12 +146,14 @@ def _run_chunk(
     if not changes:
         return found
     changed = any(state != found[0] for state in found)
-    moved = changed and any(not np.array_equal(*pair) for pair in zip(strips, edge_strips(chunk, margin).values()))
+    lent = edge_strips(chunk, margin).values()
+    moved = changed and any(not np.array_equal(before, after) for before, after in zip(strips, lent))
     return found, moved, plan.digest(chunk)
 
 
 def _run_from_records(source, target, index, block, passes, border, margin, offsets, digests, changes, level):
-    """`_run_chunk` as one task: the block read from `source`, its neighbours' bands from their records there."""
+    """`_run_chunk` as one task: the block read from `source`, its neighbours' bands from their
+    records there."""
     work = read_chunk(source, index, block, margin, border, level)
     *lead, row, col = index
     bands = [
@@ -233,8 +235,8 @@ def store_passes(
         )
     per_round = len(tables) // iterations if _digests or _changes else 0
     return _graph(
-        source, target, tuple(tables), bool(border), margin, block, level, per_round, _changes, frozenset(_still),
-        _records, _from_records,
+        source, target, tuple(tables), bool(border), margin, block, level, per_round, _changes,
+        frozenset(_still), _records, _from_records,
     )
 
 
@@ -261,8 +263,8 @@ def _neighbours(index, present):
 
 
 def _graph(
-    source, target, tables, border, margin, block, level, per_round, changes, still=frozenset(), records=False,
-    from_records=False,
+    source, target, tables, border, margin, block, level, per_round, changes, still=frozenset(),
+    records=False, from_records=False,
 ):
     """The tasks of `store_passes` as one graph (dask.delayed calls cost more than the work of
     a small block): per block a read, the bands cut from it, and the run that writes it.

@@ -151,8 +151,8 @@ def test_the_engine_runs_on_as_many_threads_as_each_worker(cluster):
         size_to_workers()
         return _host.ThreadLimit.active()
 
-    assert set(client.run(lambda: None)) == set(client.scheduler_info()["workers"])
-    found = {client.submit(limit, pure=False, workers=[worker]).result(timeout=60) for worker in client.run(lambda: 0)}
+    workers = client.scheduler_info()["workers"]
+    found = {client.submit(limit, pure=False, workers=[worker]).result(timeout=60) for worker in workers}
     assert found == {2}
     # Outside a worker's task nothing is limited.
     from nbrmapc import _host

@@ -227,7 +227,9 @@ def _blob_and_noise(shape, rng):
 
 
 @pytest.mark.parametrize("name", ["thin", "prune", "skeleton", "erode"])
-@pytest.mark.parametrize("chunks, per_exchange", [((13, 11), 1), ((70, 9), 3), ((64, 64), 2), ((33, 70), 5)], ids=str)
+@pytest.mark.parametrize(
+    "chunks, per_exchange", [((13, 11), 1), ((70, 9), 3), ((64, 64), 2), ((33, 70), 5)], ids=str
+)
 @pytest.mark.parametrize("picture", ["snake", "blob and noise"])
 def test_store_rounds_until_stable_where_chunks_stop_at_very_different_rounds(
     rng, name, chunks, per_exchange, picture, blocks
@@ -238,7 +240,9 @@ def test_store_rounds_until_stable_where_chunks_stop_at_very_different_rounds(
     image = _snake(shape, ((40, 60), (20, 110))) if picture == "snake" else _blob_and_noise(shape, rng)
     source, new_store = _stores(image, chunks)
     expected, rounds = nbrmapc.apply(image, name, None)
-    result, found, stable = stores.store_rounds(source, new_store, name, None, rounds_per_exchange=per_exchange)
+    result, found, stable = stores.store_rounds(
+        source, new_store, name, None, rounds_per_exchange=per_exchange
+    )
     np.testing.assert_array_equal(result[:], expected)
     assert (found, stable) == (rounds, True)
 
