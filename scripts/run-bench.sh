@@ -35,6 +35,15 @@ PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/chunked_memory
 # Store to store on the command line against a plain dask copy of the store, as whole processes.
 PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_store_copy.py" \
     --json "$results_dir/store-copy.json" ${NBRMAPC_STORE_BENCH_SIDES:+--sides "$NBRMAPC_STORE_BENCH_SIDES"}
+# Thinning until stable from store to store against the copy floor plus the same thinning in memory.
+PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/store_until_stable.py" \
+    --json "$results_dir/store-until-stable.json" | tee "$results_dir/store-until-stable.txt"
+# A store run on local dask.distributed clusters against local threads on the same cores, then
+# twice the workers on twice the cores.
+PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_cluster.py" \
+    --clusters 0-3:2x2,0-3:4x1,0-3:1x4 --json "$results_dir/cluster-8192.json" | tee "$results_dir/cluster-8192.txt"
+PYTHONPATH="$build_dir/python" "$python" "$repo_root/bench/python/compare_cluster.py" --side 16384 --chunk 2048 \
+    --clusters 0-3:2x2,0-7:4x2 --json "$results_dir/cluster-16384.json" | tee "$results_dir/cluster-16384.txt"
 # Repeated passes: the engine beside separate plug-in calls per vector target, then against one
 # plug-in pass, a loop of lookups and cv2 from Python, with peak memory.
 "$build_dir/bin/nbrmapc_passes_bench" 8192 | tee "$results_dir/passes-targets.txt"

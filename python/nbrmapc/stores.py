@@ -31,9 +31,19 @@ import numpy as np
 
 from .chunked import plan
 from .chunked import regions as region_plan
+from .chunked.band_records import (
+    copy_record,
+    drop_records,
+    edge_strips,
+    facing_side,
+    read_record,
+    write_record,
+)
 from .chunked.footprint_chunks import STEPS, footprint_margins, framed_cut
 from .chunked.framed import framed_passes
 from .chunked.reader import ChunkError, grid, read_chunk, selection
+from .chunked.stored import copy_block
+from .chunked.worker_threads import size_to_workers
 from .core.arguments import as_table, check_iterations, check_pixel_dtype, logical_tables, switch
 from .core.fused import fused_rounds
 from .morphology.operations import checked
@@ -115,16 +125,34 @@ def _outside_pad(target, part, margin):
     ]
 
 
-def _run_chunk(target, index, block, work, tables, border, margin, offsets, bands, digests, changes=False):
-    """Frames the block read by `read_chunk` with its neighbours' bands, runs the passes and writes it.
+class _Passes:
+    """The tables of a run as one round's and a count of rounds: small to send with every task."""
 
-    Returns, with `digests` (tables per round), the block's digests before and after each round,
-    or with `changes` counts of its changes instead, which tell a stop but not a cycle.
+    def __init__(self, round_tables, rounds):
+        self.round_tables, self.rounds = tuple(round_tables), rounds
+
+    def tables(self):
+        return self.round_tables * self.rounds
+
+
+def _run_chunk(
+    target, index, block, work, passes, border, margin, offsets, bands, digests, changes=False, records=False
+):
+    """Frames the block read by `read_chunk` with its neighbours' bands, runs the passes and writes it,
+    with `records` the strips it lends as well.
+
+    Returns, with `digests` (tables per round), the block's digests before and after each round.
+    With `changes` as well it returns instead counts of its changes (which tell a stop but not a
+    cycle), whether the strips its neighbours read of it changed, and its digest after the passes.
     """
+    size_to_workers()
+    tables = passes.tables()
     _fill_margin(work, margin, dict(zip(offsets, bands)))
     part = selection(target, index, block)
     rows, cols = part[-2:]
     pad = _outside_pad(target, part, margin)
+    inside = work[..., margin : work.shape[-2] - margin, margin : work.shape[-1] - margin]
+    strips = [strip.copy() for strip in edge_strips(inside, margin).values()] if changes else None
 
     def passes(image):
         if changes:
@@ -133,17 +161,45 @@ def _run_chunk(target, index, block, work, tables, border, margin, offsets, band
 
     if work.ndim == 2:
         chunk, found = passes(work)
-        target[part] = np.ascontiguousarray(chunk)  # zarr copies a strided chunk more slowly
-        return found
-    lead = work.shape[:-2]
-    chunk = np.empty((*lead, rows.stop - rows.start, cols.stop - cols.start), dtype=tables[-1].dtype)
-    per_image = []
-    for image in np.ndindex(*lead):
-        chunk[image], found = passes(work[image])
-        per_image.append(found)
+        chunk = np.ascontiguousarray(chunk)  # zarr copies a strided chunk more slowly
+    else:
+        lead = work.shape[:-2]
+        chunk = np.empty((*lead, rows.stop - rows.start, cols.stop - cols.start), dtype=tables[-1].dtype)
+        per_image = []
+        for image in np.ndindex(*lead):
+            chunk[image], found = passes(work[image])
+            per_image.append(found)
+        # The stack's state after a round is the states of all its images after it.
+        found = list(zip(*per_image)) if digests else None
     target[part] = chunk
-    # The stack's state after a round is the states of all its images after it.
-    return list(zip(*per_image)) if digests else None
+    if records:
+        write_record(target, index, chunk, margin)
+    if not changes:
+        return found
+    changed = any(state != found[0] for state in found)
+    lent = edge_strips(chunk, margin).values()
+    moved = changed and any(not np.array_equal(before, after) for before, after in zip(strips, lent))
+    return found, moved, plan.digest(chunk)
+
+
+def _run_from_records(source, target, index, block, passes, border, margin, offsets, digests, changes, level):
+    """`_run_chunk` as one task: the block read from `source`, its neighbours' bands from their
+    records there."""
+    work = read_chunk(source, index, block, margin, border, level)
+    *lead, row, col = index
+    bands = [
+        read_record(source, (*lead, row + down, col + right), block, margin, facing_side(down, right))
+        for down, right in offsets
+    ]
+    return _run_chunk(
+        target, index, block, work, passes, border, margin, offsets, bands, digests, changes, records=True
+    )
+
+
+def _copy_still(source, target, index, block, records):
+    copy_block(source, target, index, block)
+    if records:
+        copy_record(source, target, index)
 
 
 def _run_footprint_chunk(target, index, block, work, margin, offsets, bands, *operation):
@@ -170,6 +226,9 @@ def store_passes(
     level=None,
     _digests=False,
     _changes=False,
+    _still=(),
+    _records=False,
+    _from_records=False,
 ):
     """The tasks that run passes from one chunked store to another, every block of chunks on its own.
 
@@ -212,13 +271,23 @@ def store_passes(
             "run fewer passes at a time or use chunks at least that wide"
         )
     per_round = len(tables) // iterations if _digests or _changes else 0
-    tables, border = tuple(tables), bool(border)
+    border = bool(border)
+    # Each run task carries its tables, sent with it to the scheduler and a worker: one round's.
+    passes = _Passes(tables[:per_round], len(tables) // per_round) if per_round else _Passes(tables, 1)
 
     def task(index, read, offsets, bands):
-        arguments = (tables, border, margin, offsets, bands, per_round, _changes)
+        arguments = (passes, border, margin, offsets, bands, per_round, _changes, _records)
         return (_run_chunk, target, index, block, read, *arguments)
 
-    return _graph(source, target, block, margin, border, level, task)
+    def still(index):
+        return (_copy_still, source, target, index, block, _records)
+
+    def from_records(index, offsets):
+        arguments = (passes, border, margin, offsets, per_round, _changes, level)
+        return (_run_from_records, source, target, index, block, *arguments)
+
+    kept = (frozenset(_still), still, from_records if _from_records else None)
+    return _graph(source, target, block, margin, border, level, task, *kept)
 
 
 def _check_shapes(source, target):
@@ -240,32 +309,53 @@ def chunks_per_task(array, margin=0):
     return counts
 
 
-def _graph(source, target, block, margin, border, level, task):
+def _neighbours(index, present):
+    """The offsets of the blocks beside `index` (along the last two axes) for which `present` holds."""
+    *lead, row, col = index
+    return [
+        (down, right)
+        for down in (-1, 0, 1)
+        for right in (-1, 0, 1)
+        if (down or right) and present((*lead, row + down, col + right))
+    ]
+
+
+def _graph(source, target, block, margin, border, level, task, still=frozenset(), copy=None, from_records=None):
     """The tasks of a store run as one graph (dask.delayed calls cost more than the work of
     a small block): per block a read, the bands cut from it, and the run that writes it,
     ``task(index, read, offsets, bands)``: the block read as `read` and its neighbours' bands,
-    at `offsets`, framing it."""
+    at `offsets`, framing it.
+
+    A block in `still` is left as it was, by the task ``copy(index)``, and read only for the
+    bands that a neighbour which runs needs of it. With `from_records` each block's run is one
+    task, ``from_records(index, offsets)``, that reads its neighbours' strips from their records
+    in `source`, and no block left as it was is read at all.
+    """
     from dask.delayed import Delayed
     from dask.highlevelgraph import HighLevelGraph
 
     token = uuid.uuid4().hex
     read, cut, run = f"read-chunk-{token}", f"chunk-bands-{token}", f"run-chunk-{token}"
     indices = list(np.ndindex(*grid(target, block)))
+    known = set(indices)
+    running = [index for index in indices if index not in still]
     graph = {}
     for index in indices:
+        if index in still:
+            graph[(run, *index)] = copy(index)
+            if from_records or not _neighbours(index, lambda other: other in known and other not in still):
+                continue
+        elif from_records:
+            graph[(run, *index)] = from_records(index, tuple(_neighbours(index, known.__contains__)))
+            continue
         graph[(read, *index)] = (read_chunk, source, index, block, margin, border, level)
         if not margin:
             graph[(run, *index)] = (_copy_chunk, target, index, block, (read, *index))
             continue
         graph[(cut, *index)] = (_bands, (read, *index), margin)
-    for index in indices if margin else ():
+    for index in running if margin and not from_records else ():
         *lead, row, col = index
-        offsets = [
-            (down, right)
-            for down in (-1, 0, 1)
-            for right in (-1, 0, 1)
-            if (down or right) and (cut, *lead, row + down, col + right) in graph
-        ]
+        offsets = _neighbours(index, lambda other: (cut, *other) in graph)
         # Keys in a list are replaced by their results; a dict's values would not be.
         bands = [(cut, *lead, row + down, col + right) for down, right in offsets]
         graph[(run, *index)] = task(index, (read, *index), tuple(offsets), bands)
@@ -302,8 +392,11 @@ def store_rounds(
         along each of the last two axes must be at least that many passes
         wide. Default: for a number, 64 passes' worth, or 1/32 of the
         thinnest block side if that is more, but no more than that side; for
-        None, about 1/32 of that side in passes, at most 64 (64 when each
-        image is one block, which lends no margins).
+        None, 1/8 of that side in passes (64 when each image is one block,
+        which lends no margins). A block that no round
+        of an exchange changed, beside blocks that changed none of the strips
+        they lend it, is left as it was in the next: its stored chunks are
+        copied, not read, run and written again.
     compute : callable, optional
         ``compute(tasks, first_round, rounds)`` runs one exchange's tasks and
         returns their results; default `dask.compute`.
@@ -329,7 +422,10 @@ def store_rounds(
         block = plan.work_block(source.shape, source.chunks)
         lending = plan.lending_sides(source.shape, block)
         thinnest = min(lending or block[-2:])
-        each = plan.rounds_per_exchange(thinnest, len(tables), iterations is None, lends=bool(lending))
+        if iterations is None:
+            each = plan.store_rounds_per_exchange(thinnest, len(tables), lends=bool(lending))
+        else:
+            each = plan.rounds_per_exchange(thinnest, len(tables), False, lends=bool(lending))
     if math.prod(source.shape) == 0 or iterations == 0:
         return source, 0, iterations != 0
     if iterations == 1:
@@ -341,7 +437,6 @@ def store_rounds(
     def exchange(current, done):
         rounds = each if iterations is None else min(each, iterations - done)
         target = new_store()
-        # A fixed count of rounds needs only to see a round that changes nothing, not a cycle.
         tasks = store_passes(
             current,
             target,
@@ -349,13 +444,70 @@ def store_rounds(
             rounds,
             border=border,
             level=level,
-            _digests=iterations is None,
-            _changes=iterations is not None,
+            _digests=digests,
+            _changes=not digests,
+            _still=() if digests else stillness.still(),
+            _records=not digests,
+            _from_records=not digests and current is not source,
         )
-        return target, list(compute(tasks, done + 1, rounds))
+        found = list(compute(tasks, done + 1, rounds))
+        if digests:
+            return target, found
+        return (target, *stillness.record(found, rounds))
 
-    # Only the source may be numeric; every store after it is bool.
+    # Only the source may be numeric; every store after it is bool. Each exchange's tasks tell
+    # per round only whether their block changed, which is all a stop needs, and keep the strips
+    # each block lends beside its chunks, where the next exchange's tasks read them; an image that
+    # comes back to an earlier state at an exchange's end cycles, and runs again from the start
+    # keeping every round's digests to tell where its cycle begins and how long it is.
+    digests, stillness = False, _Stillness(source, plan.work_block(source.shape, source.chunks))
+    result, rounds, stable, cycles = plan.until_unchanged(source, exchange, iterations)
+    if result is not source:
+        drop_records(result)
+    if not cycles:
+        return result, rounds, stable
+    digests = True
     return plan.until_stable(source, tables, exchange, iterations)
+
+
+class _Stillness:
+    """Which blocks of an exchange may be left as they were: those that no round of the exchange
+    before changed, beside neighbours that changed none of the strips they lend.
+
+    The passes over such a block would read the same pixels as in that exchange, and so give
+    the same block again, unchanged in every round.
+    """
+
+    def __init__(self, source, block):
+        self.indices = list(np.ndindex(*grid(source, block)))
+        self.known = set(self.indices)
+        self.unchanged, self.moved, self.digests = {}, set(), {}
+
+    def still(self):
+        def lends_the_same(index):
+            offsets = _neighbours(index, self.known.__contains__)
+            *lead, row, col = index
+            return not any((*lead, row + down, col + right) in self.moved for down, right in offsets)
+
+        return [index for index in self.indices if self.unchanged.get(index) and lends_the_same(index)]
+
+    def record(self, results, rounds):
+        """Per block its change counts and digest after the exchange, from `results` (None for a
+        block left still), noting what the next exchange may leave still."""
+        counts, digests, moved = [], [], set()
+        for index, result in zip(self.indices, results):
+            if result is None:
+                found, changed = [0] * (rounds + 1), False
+            else:
+                found, lent, self.digests[index] = result
+                changed = any(state != found[0] for state in found)
+                if lent:
+                    moved.add(index)
+            self.unchanged[index] = not changed
+            counts.append(found)
+            digests.append(self.digests[index])
+        self.moved = moved
+        return counts, digests
 
 
 def store_until_stable(source, new_store, lut, *, border=False, passes_per_exchange=None, compute=None):

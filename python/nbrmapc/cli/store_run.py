@@ -23,7 +23,13 @@ from .store_paths import SET_ASIDE, check_paths, check_replaceable, is_store, re
 __all__ = ["check_scheduler", "read_whole", "run", "run_chunked", "write_whole"]
 
 
+_temporary_store = None
+
+
 def _temporary_store_class():
+    global _temporary_store
+    if _temporary_store is not None:
+        return _temporary_store
     import zarr
 
     class TemporaryStore(zarr.DirectoryStore):
@@ -38,7 +44,17 @@ def _temporary_store_class():
                 raise FileNotFoundError(2, "the temporary store was removed", self.path)
             super().__setitem__(key, value)
 
+    # Named as this module's attribute (see __getattr__), every task that holds a store is pickled
+    # with the class's name rather than the whole class, for a cluster's workers to import.
+    TemporaryStore.__qualname__ = "TemporaryStore"
+    _temporary_store = TemporaryStore
     return TemporaryStore
+
+
+def __getattr__(name):
+    if name == "TemporaryStore":  # made on first use, so that importing this module needs no zarr
+        return _temporary_store_class()
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
 
 
 def _open_input(path, shown):
@@ -204,14 +220,15 @@ def _run_on_chunks(source, lut, tables, iterations, level, outputs, compute, pro
         return compute(tasks, written)
 
     try:
-        result, rounds, stable = store_rounds(
-            source,
-            outputs.new,
-            tables,
-            iterations,
-            compute=exchange,
-            level=level,
-        )
+        with compute.placed(grid(source, block)[-2]):
+            result, rounds, stable = store_rounds(
+                source,
+                outputs.new,
+                tables,
+                iterations,
+                compute=exchange,
+                level=level,
+            )
     except CycleError as cycle:
         raise CommandError(cycle_message(cycle)) from None
     if result is source:  # no rounds: the image as bool
