@@ -4,15 +4,24 @@ One thread, 4096-by-4096 blobs: labels (8-connected) against cv2.connectedCompon
 holes (4-connected clear pixels, scipy's default) against the usual flood fill from the edge with
 cv2.floodFill (the image padded by a clear frame, filled from a corner, the unreached pixels
 set). All threads, 8192-by-8192: labels, filled holes and a propagation along a spiral corridor
-(one path of a third of the pixels) against one nbrmapc.lookup(image, "erode") pass. Each group
-runs its cases in a new random order each round and reports the best and worst of the rounds, as
-times and as ratios to the reference of the same round. Every result is checked before timing.
+(one path of a third of the pixels) against one nbrmapc.lookup(image, "erode") pass. Store to
+store (--store-side, 0 to skip): a bool Zarr store of blobs labelled (8-connected, into int32) and
+its holes filled chunk by chunk by nbrmapc.stores, against the store's copy floor, the same
+chunks decompressed and compressed again by dask.array.from_zarr(IN).to_zarr(OUT); each a process
+of its own on 8 threads, timed from its first read to its last write, with its peak resident
+memory. Each group runs its cases in a new random order each round and reports the best and
+worst of the rounds, as times and as ratios to the reference of the same round. Every result is
+checked before timing (a store's against the in-memory function where the image fits).
 """
 
 import argparse
 import json
+import os
 import random
+import shutil
+import subprocess
 import sys
+import tempfile
 import time
 
 import cv2
@@ -153,18 +162,132 @@ def all_threads(side, rounds, seed):
     return report(title, pairs, times)
 
 
+STORE_THREADS = 8
+STORE_CASES = {
+    "copy floor": None,
+    "store_label, 8": "label",
+    "store_fill_holes, 4": "fill_holes",
+}
+
+
+def write_blob_store(path, side, chunk, seed):
+    """A bool store of `side` squared blobs, written a band of chunks at a time from tiles of 4096
+    squared blobs, each tile flipped by its place so that no two neighbours match."""
+    import zarr
+
+    tile_side = min(side, 4096)
+    tile = blobs(tile_side, seed)
+    stored = zarr.open(path, mode="w", shape=(side, side), chunks=(chunk, chunk), dtype=bool)
+    tiles = -(-side // tile_side)
+    for band in range(0, side, tile_side):
+        rows = min(tile_side, side - band)
+        row = np.concatenate(
+            [(tile[::-1] if (band // tile_side + k) % 2 else tile)[:, :: 1 if k % 2 else -1] for k in range(tiles)],
+            axis=1,
+        )
+        stored[band : band + rows] = row[:rows, :side]
+
+
+def run_store_case(case, source, target):
+    """In this process: one store case, printing its seconds and peak resident memory as JSON."""
+    import dask
+    import zarr
+
+    dask.config.set(scheduler="threads", num_workers=STORE_THREADS)
+    began = time.perf_counter()
+    if STORE_CASES[case] is None:
+        import dask.array as da
+
+        da.from_zarr(source).to_zarr(target, overwrite=True)
+    else:
+        import nbrmapc.stores
+
+        image = zarr.open(source, mode="r")
+        operation = STORE_CASES[case]
+        dtype = np.int32 if operation == "label" else bool
+        out = zarr.open(target, mode="w", shape=image.shape, chunks=image.chunks, dtype=dtype)
+        if operation == "label":
+            tasks = nbrmapc.stores.store_label(image, out, connectivity=8)
+        else:
+            tasks = nbrmapc.stores.store_fill_holes(image, out, connectivity=4)
+        dask.compute(*tasks)
+    seconds = time.perf_counter() - began
+    # VmHWM is this process's own peak; ru_maxrss would count the parent's at the fork.
+    with open("/proc/self/status", encoding="ascii") as status:
+        peak = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmHWM:"))
+    print(json.dumps({"seconds": seconds, "peak_bytes": peak}))
+
+
+def store_to_store(side, chunk, rounds, seed):
+    import zarr
+
+    folder = tempfile.mkdtemp(prefix="nbrmapc-regions-", dir=os.environ.get("NBRMAPC_BENCH_DIR"))
+    try:
+        source = os.path.join(folder, "in.zarr")
+        write_blob_store(source, side, chunk, seed)
+
+        def run(case):
+            target = os.path.join(folder, "out.zarr")
+            command = [sys.executable, os.path.abspath(__file__), "--store-case", case, source, target]
+            done = subprocess.run(command, check=True, capture_output=True, text=True)
+            found = json.loads(done.stdout.splitlines()[-1])
+            if side <= 8192 and STORE_CASES[case]:
+                image = zarr.open(source, mode="r")[...]
+                written = zarr.open(target, mode="r")[...]
+                want = (
+                    nbrmapc.label(image, connectivity=8)[0] if STORE_CASES[case] == "label"
+                    else nbrmapc.fill_holes(image)
+                )
+                if not np.array_equal(written, want):
+                    raise SystemExit(f"{case} from store to store differs from the in-memory result")
+            shutil.rmtree(target, ignore_errors=True)
+            return found
+
+        order = random.Random(seed)
+        for case in STORE_CASES:  # checked once each, and the page cache warmed
+            run(case)
+        times = {case: [] for case in STORE_CASES}
+        peaks = {case: [] for case in STORE_CASES}
+        for _ in range(rounds):
+            names = list(STORE_CASES)
+            order.shuffle(names)
+            for case in names:
+                found = run(case)
+                times[case].append(found["seconds"])
+                peaks[case].append(found["peak_bytes"])
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    pairs = {case: "copy floor" for case in STORE_CASES if STORE_CASES[case]}
+    title = f"Store to store, {side}x{side} blobs, chunks {chunk}, {STORE_THREADS} threads"
+    rows = report(title, pairs, times)
+    chunk_bytes = chunk * chunk
+    for case in STORE_CASES:
+        print(f"  {case:<34} peak {max(peaks[case]) / 2**20:8.0f} MiB"
+              f" = {max(peaks[case]) / chunk_bytes:6.1f} bool chunks ({side * side / 2**20:.0f} MiB image)")
+        rows.setdefault(case, {})["peak_bytes"] = max(peaks[case])
+    return rows
+
+
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "--store-case":
+        run_store_case(*sys.argv[2:])
+        return 0
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--json", help="where to write the figures")
     parser.add_argument("--rounds", type=int, default=9, help="rounds of every case, in a new order each")
     parser.add_argument("--one-thread-side", type=int, default=4096)
     parser.add_argument("--all-threads-side", type=int, default=8192)
+    parser.add_argument("--store-side", type=int, default=32768, help="0 skips the store group")
+    parser.add_argument("--store-chunk", type=int, default=2048)
+    parser.add_argument("--store-rounds", type=int, default=3)
+    parser.add_argument("--only-stores", action="store_true", help="run the store group alone")
     args = parser.parse_args()
-    figures = {
-        "one_thread": one_thread(args.one_thread_side, args.rounds, 1),
-        "all_threads": all_threads(args.all_threads_side, args.rounds, 2),
-        "cv2_version": cv2.__version__,
-    }
+    figures = {"cv2_version": cv2.__version__}
+    if not args.only_stores:
+        figures["one_thread"] = one_thread(args.one_thread_side, args.rounds, 1)
+        figures["all_threads"] = all_threads(args.all_threads_side, args.rounds, 2)
+    if args.store_side:
+        figures["store_to_store"] = store_to_store(args.store_side, args.store_chunk, args.store_rounds, 3)
     if args.json:
         with open(args.json, "w") as f:
             json.dump(figures, f, indent=1)

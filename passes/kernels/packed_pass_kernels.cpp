@@ -44,6 +44,9 @@ struct AndNotOp {  // Highway's AndNot complements its first operand
 struct OrNotOp {
     HWY_INLINE V operator()(V a, V b) const { return hn::Or(a, hn::Not(b)); }
 };
+struct XorOp {
+    HWY_INLINE V operator()(V a, V b) const { return hn::Xor(a, b); }
+};
 struct NotOp {
     HWY_INLINE V operator()(V a) const { return hn::Not(a); }
 };
@@ -114,6 +117,7 @@ void runProgram(const Program& program, std::uint64_t* const* slots, std::size_t
             case Opcode::orOp: binary(OrOp(), out, a, slots[in.b], words); break;
             case Opcode::andNot: binary(AndNotOp(), out, a, slots[in.b], words); break;
             case Opcode::orNot: binary(OrNotOp(), out, a, slots[in.b], words); break;
+            case Opcode::xorOp: binary(XorOp(), out, a, slots[in.b], words); break;
             case Opcode::notOp: unary(NotOp(), out, a, words); break;
             case Opcode::copy: unary(CopyOp(), out, a, words); break;
         }
@@ -134,12 +138,21 @@ HWY_INLINE void storeStaged(const PassLayout& layout, W above, W centre, W below
             hn::StoreU(sum.carry, d, toBelow + i);
             return;
         }
+        if (layout.reducesColumns) {
+            if (layout.needAbove) hn::StoreU(hn::And(hn::And(above, centre), below), d, toAbove + i);
+            if (layout.needBelow) hn::StoreU(hn::Or(hn::Or(above, centre), below), d, toBelow + i);
+            return;
+        }
         if (layout.needAbove) hn::StoreU(above, d, toAbove + i);
         if (layout.needBelow) hn::StoreU(below, d, toBelow + i);
     } else {
         toCentre[i] = centre;
-        toAbove[i] = layout.sumsColumns ? above ^ centre ^ below : above;
-        toBelow[i] = layout.sumsColumns ? (above & centre) | (below & (above ^ centre)) : below;
+        toAbove[i] = layout.sumsColumns      ? above ^ centre ^ below
+                     : layout.reducesColumns ? above & centre & below
+                                             : above;
+        toBelow[i] = layout.sumsColumns      ? (above & centre) | (below & (above ^ centre))
+                     : layout.reducesColumns ? above | centre | below
+                                             : below;
     }
 }
 

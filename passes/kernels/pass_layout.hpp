@@ -61,6 +61,7 @@ public:
           needAbove(threeByThree && (program.usedInputs & 0b001001001) != 0),
           needBelow((program.usedInputs & (threeByThree ? 0b100100100 : 0b1010)) != 0),
           sumsColumns(program.countsNeighbourhood),
+          reducesColumns(program.reducesColumns),
           fill(outsideSet ? ~std::uint64_t{0} : 0),
           lastValid(in.rows % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << in.rows % 64) - 1),
           lanes_(lanes),
@@ -121,6 +122,8 @@ public:
     // The staged rows above and below hold instead the sum of the column's three
     // pixels at each row: its low bit and its carry.
     const bool sumsColumns;
+    // Or, where the program reduces columns, whether all three are set and whether any is.
+    const bool reducesColumns;
     const std::uint64_t fill;       // a word of the outside
     const std::uint64_t lastValid;  // the row bits of a column's last word
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "program/decision_diagram.hpp"
+#include "program/exact_synthesis.hpp"
 #include "program/program_builder.hpp"
 
 namespace nbrmapc::passes {
@@ -41,6 +42,11 @@ std::optional<Program> countingProgram(const bool* entries) {
         const unsigned centre = i >> 4;
         return static_cast<std::uint8_t>(byCount[centre][std::clamp(i & 15u, centre, 8 + centre) - centre]);
     };
+    SmallFunction function{5, 0, 0};
+    for (unsigned i = 0; i < 32; ++i) {
+        function.cares |= std::uint32_t{occurs(i)} << i;
+        function.values |= std::uint32_t{occurs(i) && value(i) != 0} << i;
+    }
     DecisionDiagram best;
     bool found = false;
     std::vector<std::uint32_t> tried;
@@ -58,14 +64,24 @@ std::optional<Program> countingProgram(const bool* entries) {
         if (std::find(tried.begin(), tried.end(), key) != tried.end()) continue;  // many choices fill alike
         tried.push_back(key);
         DecisionDiagram candidate = bestDiagram(table);
-        if (!found || candidate.cost() < best.cost()) best = std::move(candidate);
+        if (!found || candidate.cheaperThan(best)) best = std::move(candidate);
         found = true;
     }
-    ProgramBuilder builder;
     const Value variables[5] = {ProgramBuilder::countBit(0), ProgramBuilder::countBit(1),
                                 ProgramBuilder::countBit(2), ProgramBuilder::countBit(3),
                                 ProgramBuilder::input(kCentre)};
+    ProgramBuilder builder;
     Program program = builder.finish(lowerDiagram(best, builder, variables));
+    // A circuit of and, or and xor is often shorter than the diagram's selects, and never slower.
+    if (program.instructions.size() > 1) {
+        const unsigned limit =
+            std::min<unsigned>(kExactGates, static_cast<unsigned>(program.instructions.size()));
+        if (const std::optional<Circuit> circuit = cachedShortestCircuit(function, limit)) {
+            ProgramBuilder exact;
+            Program shorter = exact.finish(circuit->emit(exact, variables, 5));
+            if (shorter.instructions.size() <= program.instructions.size()) program = std::move(shorter);
+        }
+    }
     program.countsNeighbourhood = true;
     program.usedInputs |= 0b111111111;  // the count reads every pixel
     return program;

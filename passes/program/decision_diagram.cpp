@@ -2,6 +2,7 @@
 #include "program/decision_diagram.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -62,6 +63,18 @@ unsigned DecisionDiagram::cost() const {
     return count;
 }
 
+unsigned DecisionDiagram::selects() const {
+    unsigned count = 0;
+    for (std::size_t i = 2; i < nodes.size(); ++i)
+        count += nodes[i].low > kTrue && nodes[i].high > kTrue ? 1 : 0;
+    return count;
+}
+
+bool DecisionDiagram::cheaperThan(const DecisionDiagram& other) const {
+    const unsigned mine = cost(), theirs = other.cost();
+    return mine < theirs || (mine == theirs && selects() < other.selects());
+}
+
 namespace {
 
 DecisionDiagram buildDiagram(const TruthTable& table, const Order& order, UniqueTable& unique) {
@@ -106,7 +119,7 @@ DecisionDiagram bestDiagram(const TruthTable& table) {
     DecisionDiagram best = buildDiagram(table, identityOrder(n), unique);
     auto consider = [&](const Order& order) {
         DecisionDiagram candidate = buildDiagram(table, order, unique);
-        if (candidate.cost() >= best.cost()) return false;
+        if (!candidate.cheaperThan(best)) return false;
         best = std::move(candidate);
         return true;
     };
@@ -122,7 +135,8 @@ DecisionDiagram bestDiagram(const TruthTable& table) {
         std::shuffle(order.begin(), order.begin() + n, gen);
         consider(order);
     }
-    // Then swaps of two variables while one helps.
+    // Then, while one helps, swaps of two variables and moves of one to another place
+    // (the moves find the thinning tables' fewest selects).
     for (bool improved = true; improved;) {
         improved = false;
         const Order start = best.order;
@@ -133,12 +147,40 @@ DecisionDiagram bestDiagram(const TruthTable& table) {
                 improved |= consider(swapped);
             }
         }
+        const Order from = best.order;
+        for (unsigned a = 0; a < n; ++a) {
+            for (unsigned b = 0; b < n; ++b) {
+                if (a == b) continue;
+                std::vector<std::uint8_t> rest(from.begin(), from.begin() + n);
+                rest.erase(rest.begin() + a);
+                rest.insert(rest.begin() + b, from[a]);
+                Order moved = from;
+                std::copy(rest.begin(), rest.end(), moved.begin());
+                improved |= consider(moved);
+            }
+        }
     }
     return best;
 }
 
 Value lowerDiagram(const DecisionDiagram& diagram, ProgramBuilder& builder, const Value* variables) {
     constexpr Value kNone = std::numeric_limits<Value>::max();
+    using Truth = std::bitset<std::size_t{1} << kMaxVariables>;
+    // Every node's function at every index, so that a node whose two children are each
+    // other's complement becomes one xor of the variable and the low child, and the high
+    // child need not be made.
+    std::vector<Truth> truth(diagram.nodes.size());
+    truth[DecisionDiagram::kTrue].set();
+    Truth variable[kMaxVariables];
+    for (unsigned k = 0; k < kMaxVariables; ++k) {
+        for (std::size_t i = 0; i < truth[0].size(); ++i) variable[k][i] = (i >> k & 1) != 0;
+    }
+    // Children have lower ids than their parents.
+    for (std::size_t id = 2; id < diagram.nodes.size(); ++id) {
+        const DecisionDiagram::Node& node = diagram.nodes[id];
+        truth[id] =
+            (variable[node.variable] & truth[node.high]) | (~variable[node.variable] & truth[node.low]);
+    }
     std::vector<Value> values(diagram.nodes.size(), kNone);
     values[DecisionDiagram::kFalse] = ProgramBuilder::zero();
     values[DecisionDiagram::kTrue] = ProgramBuilder::ones();
@@ -158,6 +200,8 @@ Value lowerDiagram(const DecisionDiagram& diagram, ProgramBuilder& builder, cons
         } else if (lowConst) {
             const Value high = self(self, node.high);
             v = node.low == DecisionDiagram::kFalse ? builder.bitAnd(x, high) : builder.orNot(high, x);
+        } else if (truth[node.high] == ~truth[node.low]) {
+            v = builder.bitXor(x, self(self, node.low));
         } else {
             const Value high = self(self, node.high);
             const Value low = self(self, node.low);

@@ -34,14 +34,19 @@ struct DecisionDiagram {
 
     // Instructions the lowering emits: one per node, none for a node that is its variable.
     unsigned cost() const;
+    // Of those, the selects: nodes with no constant child. A select is three vector
+    // operations where the target has no ternary logic, any other node one.
+    unsigned selects() const;
+    // Fewer instructions, or as many and fewer selects.
+    bool cheaperThan(const DecisionDiagram& other) const;
 };
 
-// The diagram of least cost among every order (up to 5 variables) or a fixed sample
-// of orders improved by swapping pairs of variables (more variables).
+// The cheapest diagram among every order (up to 5 variables) or a fixed sample of
+// orders improved by swapping pairs of variables (more variables).
 DecisionDiagram bestDiagram(const TruthTable& table);
 
 // The diagram as word-wide selects, with selects of a constant folded into
-// and/or/not; variable k's words are variables[k].
+// and/or/not and selects between complements into xor; variable k's words are variables[k].
 Value lowerDiagram(const DecisionDiagram& diagram, ProgramBuilder& builder, const Value* variables);
 
 }  // namespace nbrmapc::passes

@@ -14,6 +14,7 @@ enum class Opcode : std::uint8_t {
     orOp,    // a | b
     andNot,  // a & ~b
     orNot,   // a | ~b
+    xorOp,   // a ^ b
     notOp,   // ~a
     copy,    // a
 };
@@ -30,7 +31,9 @@ struct Instruction {
 // neighbourhood's positions in the table's index order (a 2-by-2 table uses the first
 // four), then words of zeros and of ones, then the count of set pixels among the nine,
 // 0 to 9, as four bit planes (weights 1, 2, 4, 8) where the program asks for it, then
-// the temporaries, and last the output.
+// the temporaries, and last the output. A program that reduces columns finds in the
+// slots of the row above each column (0, 3, 6) whether all three of its pixels are set,
+// and in those of the row below (2, 5, 8) whether any is.
 struct Program {
     static constexpr std::uint16_t kInputSlots = 9;
     static constexpr std::uint16_t kZeroSlot = 9;
@@ -46,6 +49,7 @@ struct Program {
     std::uint16_t temporaries = 0;          // slots kFirstTemporary .. + temporaries - 1
     std::uint16_t usedInputs = 0;           // bit k set when input slot k is read
     bool countsNeighbourhood = false;       // the kernel fills the count slots first, in registers
+    bool reducesColumns = false;            // the kernel stages each column's "all" and "any"
 
     // Word operations per word of output.
     std::size_t operationCount() const {

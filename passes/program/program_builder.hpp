@@ -24,6 +24,7 @@ public:
     Value bitOr(Value a, Value b) { return emit(Opcode::orOp, a, b); }
     Value andNot(Value a, Value b) { return emit(Opcode::andNot, a, b); }
     Value orNot(Value a, Value b) { return emit(Opcode::orNot, a, b); }
+    Value bitXor(Value a, Value b) { return emit(Opcode::xorOp, a, b); }
     Value bitNot(Value a) { return emit(Opcode::notOp, a); }
 
     // The instructions `result` depends on, in order, with temporaries reused as soon

@@ -9,12 +9,12 @@
 #include "nbrmapc_passes/connected_regions.hpp"
 #include "regions/component_values.hpp"
 #include "regions/packed_rows.hpp"
+#include "regions/root_labels.hpp"
 #include "regions/run_forest.hpp"
 
 namespace nbrmapc::passes {
+namespace regions {
 namespace {
-
-using regions::RunForest;
 
 template <class Body>
 void forEachStrip(const RunForest& forest, const Body& body) {
@@ -26,6 +26,8 @@ void forEachStrip(const RunForest& forest, const Body& body) {
                           }
                       });
 }
+
+}  // namespace
 
 // Roots are the first runs of their components, so numbering them in run order numbers the
 // components by their first pixels. Each strip numbers its own from the count of the strips
@@ -68,6 +70,13 @@ void fillTable(const RunForest& forest, const std::int32_t* labels, std::size_t 
                           }
                       });
 }
+
+}  // namespace regions
+
+namespace {
+
+using regions::RunForest;
+
 
 // Where the output already holds zeros, only the runs are written: memory fresh from the system
 // that no run reaches is never touched.

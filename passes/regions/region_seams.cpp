@@ -32,8 +32,12 @@ std::vector<std::pair<std::int32_t, std::int32_t>> seamLabelPairs(
     return pairs;
 }
 
-void relabelRegions(const LabelImage& labels, const std::int32_t* table, std::size_t tableSize,
-                    const LabelOutput& out) {
+namespace {
+
+// out = table[labels]; `what` starts the message of a label outside the table.
+template <class Value>
+void lookUpLabels(const LabelImage& labels, const Value* table, std::size_t tableSize, Value* outData,
+                  std::ptrdiff_t outRowStride, const char* what) {
     const auto at = [&](std::size_t r, std::size_t c) {
         return labels.data[static_cast<std::ptrdiff_t>(r) * labels.rowStride +
                            static_cast<std::ptrdiff_t>(c) * labels.columnStride];
@@ -45,12 +49,19 @@ void relabelRegions(const LabelImage& labels, const std::int32_t* table, std::si
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, labels.rows, 8),
                       [&](const tbb::blocked_range<std::size_t>& rows) {
                           for (std::size_t r = rows.begin(); r < rows.end(); ++r) {
-                              std::int32_t* row = out.data + static_cast<std::ptrdiff_t>(r) * out.rowStride;
+                              Value* row = outData + static_cast<std::ptrdiff_t>(r) * outRowStride;
+                              const std::int32_t* in = labels.data + static_cast<std::ptrdiff_t>(r) * labels.rowStride;
                               bool bad = false;
-                              for (std::size_t c = 0; c < labels.columns; ++c) {
-                                  const std::int32_t label = at(r, c);
-                                  bad |= !inTable(label);
-                                  row[c] = inTable(label) ? table[label] : 0;
+                              // One unsigned comparison finds a negative label too.
+                              const auto lookUp = [&](std::int32_t label) {
+                                  const bool inside = static_cast<std::uint32_t>(label) < tableSize;
+                                  bad |= !inside;
+                                  return inside ? table[label] : Value{0};
+                              };
+                              if (labels.columnStride == 1) {  // the common layout, read without a multiply
+                                  for (std::size_t c = 0; c < labels.columns; ++c) row[c] = lookUp(in[c]);
+                              } else {
+                                  for (std::size_t c = 0; c < labels.columns; ++c) row[c] = lookUp(at(r, c));
                               }
                               if (!bad) continue;
                               std::size_t seen = firstBadRow.load();
@@ -62,10 +73,17 @@ void relabelRegions(const LabelImage& labels, const std::int32_t* table, std::si
     for (std::size_t c = 0;; ++c) {
         const std::int32_t label = at(firstBadRow.load(), c);
         if (!inTable(label)) {
-            throw std::out_of_range("relabel: label " + std::to_string(label) + " is outside the table of " +
-                                    std::to_string(tableSize) + " entries");
+            throw std::out_of_range(std::string(what) + ": label " + std::to_string(label) +
+                                    " is outside the table of " + std::to_string(tableSize) + " entries");
         }
     }
+}
+
+}  // namespace
+
+void relabelRegions(const LabelImage& labels, const std::int32_t* table, std::size_t tableSize,
+                    const LabelOutput& out) {
+    lookUpLabels(labels, table, tableSize, out.data, out.rowStride, "relabel");
 }
 
 }  // namespace nbrmapc::passes

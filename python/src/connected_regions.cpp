@@ -5,6 +5,7 @@
 #include <pybind11/stl.h>
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -200,6 +201,85 @@ py::array relabelRegions(const py::handle& labelImage,
     return result;
 }
 
+// A chunk labelled once for the chunked steps: its table and edges for the merge, then its
+// result painted from its runs. The image (and marker) are packed when it is made, so it holds
+// no reference to them.
+class ChunkLabels {
+public:
+    ChunkLabels(const py::handle& image, int connectivity, bool clear, const py::object& marker) {
+        const ImageArgument input(image, "image");
+        const passes::Connectivity links = connectivityOf(connectivity);
+        std::optional<ImageArgument> seeds;
+        if (!marker.is_none()) {
+            seeds.emplace(marker, "marker");
+            if (seeds->rows() != input.rows() || seeds->columns() != input.columns()) {
+                throw py::value_error("marker and image must have the same shape");
+            }
+        }
+        const passes::ByteImage view = input.view();
+        std::optional<passes::ByteImage> seedView;
+        if (seeds) seedView = seeds->view();
+        const py::gil_scoped_release release;
+        chunk_.emplace(view, clear, links, seedView ? &*seedView : nullptr);
+    }
+
+    std::size_t count() const { return chunk_->count(); }
+
+    py::tuple table() const {
+        const passes::RegionTable& table = chunk_->table();
+        const auto asArray = [](const std::vector<std::uint64_t>& values) {
+            return py::array_t<std::int64_t>(static_cast<py::ssize_t>(values.size()),
+                                             reinterpret_cast<const std::int64_t*>(values.data()));
+        };
+        return py::make_tuple(asArray(table.firstRows), asArray(table.firstColumns), asArray(table.pixelCounts));
+    }
+
+    py::array marked() const {
+        const auto& flags = chunk_->marked();
+        py::array_t<bool> result(static_cast<py::ssize_t>(flags.size()));
+        std::copy(flags.begin(), flags.end(), result.mutable_data());
+        return result;
+    }
+
+    py::tuple edges() const {
+        const auto rows = static_cast<py::ssize_t>(chunk_->rows()), columns = static_cast<py::ssize_t>(chunk_->columns());
+        Int32Array top(columns), bottom(columns), left(rows), right(rows);
+        if (rows && columns) {
+            chunk_->edges(top.mutable_data(), bottom.mutable_data(), left.mutable_data(), right.mutable_data());
+        }
+        return py::make_tuple(top, bottom, left, right);
+    }
+
+    py::array paint(const py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>& table) const {
+        std::vector<std::uint8_t> set(table.data(), table.data() + table.size());
+        for (std::uint8_t& entry : set) entry = entry != 0;  // a bool result holds 0 or 1 alone
+        py::array result = createOutput(chunk_->rows(), chunk_->columns(), false);
+        const passes::ByteOutput out{mutableData<std::uint8_t>(result), static_cast<std::ptrdiff_t>(chunk_->columns())};
+        run([&] { chunk_->paint(set.data(), set.size(), out); });
+        return result;
+    }
+
+    py::array paintLabels(const py::array_t<std::int32_t, py::array::c_style | py::array::forcecast>& table) const {
+        py::array result = createOutput(chunk_->rows(), chunk_->columns(), true);
+        const passes::LabelOutput out{mutableData<std::int32_t>(result), static_cast<std::ptrdiff_t>(chunk_->columns())};
+        run([&] { chunk_->paintLabels(table.data(), static_cast<std::size_t>(table.size()), out); });
+        return result;
+    }
+
+private:
+    template <class Paint>
+    static void run(const Paint& paint) {
+        try {
+            const py::gil_scoped_release release;
+            paint();
+        } catch (const std::invalid_argument& error) {
+            throw py::value_error(error.what());
+        }
+    }
+
+    std::optional<passes::LabelledChunk> chunk_;
+};
+
 }  // namespace
 
 void registerConnectedRegions(py::module_& m) {
@@ -226,6 +306,19 @@ void registerConnectedRegions(py::module_& m) {
           "far[k] (with 8 also far[k - 1] and far[k + 1]).");
     m.def("relabel_regions", &relabelRegions, py::arg("labels"), py::arg("table"),
           "table[labels] as a new C-ordered int32 array; ValueError for a label outside the table.");
+    py::class_<ChunkLabels>(m, "ChunkLabels",
+                            "A 2-d chunk's components labelled once (of its clear pixels with `clear`; of "
+                            "image | marker with a marker): count, table(), marked(), edges(), and its result "
+                            "painted from its runs by paint(bool table) or paint_labels(int32 table), each "
+                            "table count + 1 long.")
+        .def(py::init<const py::handle&, int, bool, const py::object&>(), py::arg("image"), py::arg("connectivity"),
+             py::arg("clear") = false, py::arg("marker") = py::none())
+        .def_property_readonly("count", &ChunkLabels::count)
+        .def("table", &ChunkLabels::table)
+        .def("marked", &ChunkLabels::marked)
+        .def("edges", &ChunkLabels::edges)
+        .def("paint", &ChunkLabels::paint, py::arg("table"))
+        .def("paint_labels", &ChunkLabels::paintLabels, py::arg("table"));
 }
 
 }  // namespace nbrmapc_python

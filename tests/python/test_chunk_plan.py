@@ -26,3 +26,21 @@ from nbrmapc.chunked import plan
 )
 def test_rounds_per_exchange(thinnest, tables_per_round, until_stable, rounds):
     assert plan.rounds_per_exchange(thinnest, tables_per_round, until_stable) == rounds
+
+
+@pytest.mark.parametrize(
+    "thinnest, tables_per_round, lends, rounds",
+    [
+        # A store run until stable leaves blocks that stopped as they were: 1/8 of the side.
+        (1024, 1, True, 128),
+        (1024, 2, True, 64),
+        (2048, 2, True, 128),
+        (100, 1, True, 12),
+        (5, 1, True, 1),
+        (5, 2, True, 1),
+        # Each image one block: 64 passes, as for the dask arrays.
+        (1024, 2, False, 32),
+    ],
+)
+def test_rounds_per_exchange_of_a_store_run_until_stable(thinnest, tables_per_round, lends, rounds):
+    assert plan.store_rounds_per_exchange(thinnest, tables_per_round, lends) == rounds

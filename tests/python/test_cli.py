@@ -152,7 +152,11 @@ def in_folder(tmp_path, picture):
     return tmp_path / "d", dark
 
 
-@pytest.mark.parametrize("command", [["apply", "--table", "erode"], ["erode"]], ids=["apply", "erode"])
+@pytest.mark.parametrize(
+    "command",
+    [["apply", "--table", "erode"], ["erode"], ["remove-small-objects"]],
+    ids=["apply", "erode", "remove-small-objects"],
+)
 @pytest.mark.parametrize("other_name", SAME_FILE.values(), ids=SAME_FILE)
 def test_an_output_that_is_the_input_is_refused(in_folder, other_name, command):
     folder, _ = in_folder
@@ -172,8 +176,9 @@ def test_an_output_that_is_the_input_is_refused(in_folder, other_name, command):
     [
         (["apply", "--table", "erode"], lambda dark: nbrmapc.apply(dark, "erode")),
         (["erode"], lambda dark: nbrmapc.erosion(dark)),
+        (["remove-small-objects"], lambda dark: nbrmapc.remove_small_objects(dark)),
     ],
-    ids=["apply", "erode"],
+    ids=["apply", "erode", "remove-small-objects"],
 )
 @pytest.mark.parametrize("other_name", SAME_FILE.values(), ids=SAME_FILE)
 def test_in_place_writes_the_result_over_the_input(in_folder, other_name, command, expected):

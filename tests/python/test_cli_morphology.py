@@ -73,6 +73,7 @@ def test_every_page_of_a_stack_is_its_own_image(tmp_path, rng):
         (["--footprint", "circle:4"], 2, r"argument --footprint: 'circle:4' names no footprint; the shapes"),
         (["--footprint", "disk:x"], 2, r"argument --footprint: 'disk:x': write the footprint as disk:RADIUS"),
         (["--footprint", "square:0"], 2, r"the sizes of a square must be at least 1"),
+        (["--footprint", "disk:100000"], 2, r"'disk:100000' reaches 100000 pixels from its origin"),
         (["--iterations", "0"], 2, r"argument --iterations: 0 is not a positive whole number"),
         (["--border", "maybe"], 2, r"argument --border: invalid choice"),
         (["--footprint", "disk:2", "--footprint-file", "f.txt"], 2, r"not allowed with argument"),
@@ -90,10 +91,3 @@ def test_bad_footprints_and_options_are_one_error_line(args, code, message, pict
     assert re.search(message, lines[0]), lines[0]
     assert not (tmp_path / "out.png").exists()
 
-
-def test_a_store_is_refused_in_one_line(picture, tmp_path):
-    done = run("erode", tmp_path / "in.png", tmp_path / "out.zarr")
-    assert done.returncode == 1
-    assert done.stderr.strip() == (
-        "nbrmapc: error: 'nbrmapc erode' reads and writes image files, not Zarr stores (yet)"
-    )

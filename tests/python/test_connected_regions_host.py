@@ -275,6 +275,40 @@ def test_relabelling_looks_every_label_up_in_the_table(rng):
         _host.relabel_regions(labels + (labels == 5), table)
 
 
+@pytest.mark.parametrize("clear", [False, True])
+@pytest.mark.parametrize("connectivity", [4, 8])
+def test_a_chunk_labelled_once_gives_the_label_images_table_edges_and_paintings(rng, connectivity, clear):
+    image = np.asfortranarray(rng.random((37, 70)) < 0.55)
+    labels, count, *table = _host.label_regions(image, connectivity, table=True, clear=clear)
+    chunk = _host.ChunkLabels(image, connectivity, clear=clear)
+    assert chunk.count == count
+    for got, want in zip(chunk.table(), table):
+        np.testing.assert_array_equal(got, want)
+    for got, want in zip(chunk.edges(), (labels[0], labels[-1], labels[:, 0], labels[:, -1])):
+        assert got.dtype == np.int32
+        np.testing.assert_array_equal(got, want)
+    chosen = rng.integers(0, 3, count + 1).astype(np.uint8)  # 2 is set too
+    painted = chunk.paint(chosen)
+    assert painted.dtype == np.bool_ and painted.view(np.uint8).max() <= 1
+    np.testing.assert_array_equal(painted, chosen[labels] != 0)
+    numbers = rng.integers(0, 10**6, count + 1).astype(np.int32)
+    np.testing.assert_array_equal(chunk.paint_labels(numbers), numbers[labels])
+    with pytest.raises(ValueError, match=f"a table of {count} entries for {count} labels"):
+        chunk.paint(chosen[:-1])
+
+
+def test_a_chunk_with_a_marker_marks_the_components_that_hold_one(rng):
+    mask = rng.random((30, 40)) < 0.5
+    marker = rng.random((30, 40)) < 0.02
+    labels, count = _host.label_regions(mask | marker, 8)
+    chunk = _host.ChunkLabels(mask, 8, marker=marker)
+    want = np.zeros(count + 1, dtype=bool)
+    want[labels[marker]] = True
+    np.testing.assert_array_equal(chunk.marked(), want)
+    with pytest.raises(ValueError, match="marker and image must have the same shape"):
+        _host.ChunkLabels(mask, 8, marker=marker.T)
+
+
 def test_labels_under_a_one_thread_limit_are_the_same(image):
     want, _ = ndi.label(image, STRUCTURES[8])
     with _host.ThreadLimit(1):

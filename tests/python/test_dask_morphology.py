@@ -55,6 +55,32 @@ def test_a_footprint_wider_than_the_chunks_merges_them(image):
     assert np.array_equal(got.compute(), want)
 
 
+@pytest.mark.parametrize("name", NAMES)
+@pytest.mark.parametrize("border", [False, True])
+@pytest.mark.parametrize(
+    "shape, chunks, footprint, iterations",
+    [
+        ((3, 41, 37), (2, 9, 11), "disk3", 1),
+        ((2, 3, 30, 29), (1, 2, 30, 5), "even_off_centre", 2),
+        ((4, 23, 19), (3, 23, 19), "random_holes", 3),
+    ],
+    ids=["planes cut and chunked", "two plane axes, columns cut", "whole planes"],
+)
+def test_stack_planes_equal_the_in_memory_stack(rng, name, border, shape, chunks, footprint, iterations):
+    # Each plane its own image: a plane's outside is never its neighbour plane, whatever the chunks.
+    stack = rng.random(shape) < 0.75
+    options = {"iterations": iterations, "border": border, "planes": True}
+    want = getattr(nbrmapc, name)(stack, FOOTPRINTS[footprint], **options)
+    got = getattr(nbrmapc.dask, name)(da.from_array(stack, chunks=chunks), FOOTPRINTS[footprint], **options)
+    assert got.chunks == da.from_array(stack, chunks=chunks).chunks
+    assert np.array_equal(got.compute(), want)
+
+
+def test_a_plain_image_with_planes_is_the_image(image):
+    got = nbrmapc.dask.dilation(da.from_array(image, chunks=30), np.ones((3, 5)), planes=True)
+    assert np.array_equal(got.compute(), nbrmapc.dilation(image, np.ones((3, 5))))
+
+
 def test_any_numeric_dtype_and_an_empty_image(image):
     values = da.from_array(image.astype(np.float32) * 3, chunks=20)
     assert np.array_equal(nbrmapc.dask.erosion(values).compute(), nbrmapc.erosion(image))
@@ -64,7 +90,8 @@ def test_any_numeric_dtype_and_an_empty_image(image):
 @pytest.mark.parametrize(
     "array, arguments, error, message",
     [
-        (np.ones((4, 4, 2)), {}, ValueError, "chunked images must have 2 axes"),
+        (np.ones((4, 4, 2)), {}, ValueError, "chunked images must have 2 axes.*pass planes=True"),
+        (np.ones((2, 4, 4)), {"planes": "yes"}, TypeError, "planes must be True or False"),
         (np.ones((4, 4)), {"footprint": [[0.5]]}, ValueError, "footprint must hold only truth values"),
         (np.ones((4, 4)), {"iterations": 0}, ValueError, "iterations must be at least 1"),
         (np.ones((4, 4)), {"border": "set"}, TypeError, "border must be True or False"),

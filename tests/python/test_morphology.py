@@ -50,8 +50,15 @@ LAYOUTS = {
     "reversed": lambda image: np.ascontiguousarray(image[::-1, ::-1])[::-1, ::-1],
     "transposed_view": lambda image: np.ascontiguousarray(image.T).T,
 }
+def shifts(shape):
+    return (np.arange(np.prod(shape), dtype=np.uint8) % 7 + 1).reshape(shape)
+
+
 DTYPES = {
     "uint8_255": lambda image: image.astype(np.uint8) * 255,
+    # Set bytes of 2 to 128, their lowest bit clear, and one-byte pixels in a strided view.
+    "uint8_even": lambda image: image.astype(np.uint8) << shifts(image.shape),
+    "int8_strided": lambda image: np.repeat(image.astype(np.int8) * np.int8(-128), 2, axis=1)[:, ::2],
     "float_negative": lambda image: image * -0.5,
     "int64": lambda image: image.astype(np.int64) * 7,
     "complex": lambda image: image * 1j,

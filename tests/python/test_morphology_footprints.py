@@ -51,6 +51,31 @@ def test_bad_names_and_sizes_say_how_the_shape_is_written(text, message):
         footprints.named_footprint(text)
 
 
+@pytest.mark.parametrize(
+    "largest, over",
+    [
+        ("disk:10", "disk:11"),
+        ("square:21", "square:22"),
+        ("rectangle:1x21", "rectangle:22x1"),
+        ("diamond:10", "diamond:11"),
+        ("octagon:19:1", "octagon:20:1"),
+        ("octagon:1:10", "octagon:1:11"),
+        ("star:7", "star:8"),
+    ],
+)
+def test_a_named_footprint_reaches_at_most_the_limit(monkeypatch, largest, over):
+    # A small limit, so that each shape's reach is known before it is built, on both sides of it.
+    monkeypatch.setattr(footprints, "MAX_REACH", 10)
+    assert max(footprints.named_footprint(largest).shape) // 2 == 10
+    with pytest.raises(ValueError, match=rf"'{over}' reaches \d+ pixels from its origin, more than the 10"):
+        footprints.named_footprint(over)
+
+
+def test_an_absurd_size_is_refused_before_it_is_built():
+    with pytest.raises(ValueError, match=r"'disk:100000' reaches 100000 pixels .* more than the 2048"):
+        footprints.named_footprint("disk:100000")
+
+
 def test_a_text_file_of_rows(tmp_path):
     path = tmp_path / "line.txt"
     path.write_text("0 1 1\n\n1 1 0\n011\n")

@@ -204,3 +204,119 @@ def test_the_progress_bar_counts_chunks_against_those_of_the_exchanges_known_so_
     progress.advance(4)
     progress.close(complete=True)
     assert (bar.n, bar.total, bar.desc, bar.leave) == (8, 8, "nbrmapc", True)
+
+
+def _snake(shape, box):
+    """One long path one pixel wide, back and forth within `box` (rows, columns) and nowhere else:
+    pruning takes it from its ends a pixel a round, so its chunk changes for many rounds after
+    every other chunk has stopped."""
+    image = np.zeros(shape, dtype=bool)
+    (top, bottom), (left, right) = box
+    for row in range(top, bottom, 2):
+        image[row, left:right] = True
+        image[row + 1, right - 1 if (row - top) % 4 == 0 else left] = row + 1 < bottom
+    return image
+
+
+def _blob_and_noise(shape, rng):
+    """A large blob that thins for many rounds beside noise that stops within a few."""
+    image = rng.random(shape) < 0.3
+    image[5:60, 10:75] = True
+    image[:, 80:] = False
+    return image
+
+
+@pytest.mark.parametrize("name", ["thin", "prune", "skeleton", "erode"])
+@pytest.mark.parametrize(
+    "chunks, per_exchange", [((13, 11), 1), ((70, 9), 3), ((64, 64), 2), ((33, 70), 5)], ids=str
+)
+@pytest.mark.parametrize("picture", ["snake", "blob and noise"])
+def test_store_rounds_until_stable_where_chunks_stop_at_very_different_rounds(
+    rng, name, chunks, per_exchange, picture, blocks
+):
+    # Chunk sides that cut the engine's words; exchanges of a few rounds, so that most chunks stop
+    # exchanges before the last one does and are left as they were from then on.
+    shape = (100, 130)
+    image = _snake(shape, ((40, 60), (20, 110))) if picture == "snake" else _blob_and_noise(shape, rng)
+    source, new_store = _stores(image, chunks)
+    expected, rounds = nbrmapc.apply(image, name, None)
+    result, found, stable = stores.store_rounds(
+        source, new_store, name, None, rounds_per_exchange=per_exchange
+    )
+    np.testing.assert_array_equal(result[:], expected)
+    assert (found, stable) == (rounds, True)
+
+
+@pytest.mark.parametrize("border", [False, True])
+@pytest.mark.parametrize("name, iterations", [("dilate", 40), ("prune", 90), ("life", 60), ("erode", 25)])
+@pytest.mark.parametrize("chunks", [(13, 11), (64, 20)], ids=str)
+def test_store_rounds_of_a_fixed_count_where_chunks_stop_at_very_different_rounds(
+    rng, name, iterations, chunks, border, blocks
+):
+    # A dilation spreads from one seed into chunks that were still, which must run again once
+    # the strips their neighbours lend them change.
+    image = _snake((100, 130), ((40, 60), (20, 110))) if name == "prune" else _blob_and_noise((100, 130), rng)
+    if name == "dilate":
+        image = np.zeros((100, 130), dtype=bool)
+        image[50, 60] = True
+    made = []
+    expected = nbrmapc.apply(image, name, iterations, border=border, progress=made.append)
+    source, new_store = _stores(image, chunks)
+    result, rounds, stable = stores.store_rounds(
+        source, new_store, name, iterations, border=border, rounds_per_exchange=3
+    )
+    np.testing.assert_array_equal(result[:], expected)
+    assert stable == (made[-1] < iterations or rounds < iterations)
+
+
+def test_chunks_that_stopped_are_copied_as_stored_not_run_again(monkeypatch):
+    # The snake lies inside one chunk, far from the strips it lends: after the first exchange
+    # only its chunk runs, and every other one is copied as it was stored.
+    monkeypatch.setattr(plan, "UNIT_SIDE", 1)
+    image = _snake((96, 96), ((36, 58), (36, 60)))
+    source, new_store = _stores(image, (32, 32))
+    running = []
+
+    def compute(tasks, first, rounds):
+        results = dask.compute(*tasks)
+        running.append(sum(result is not None for result in results))
+        return results
+
+    expected, rounds = nbrmapc.apply(image, "prune", None)
+    result, found, stable = stores.store_rounds(
+        source, new_store, "prune", None, rounds_per_exchange=4, compute=compute
+    )
+    np.testing.assert_array_equal(result[:], expected)
+    assert (found, stable) == (rounds, True)
+    assert running == [9] + [1] * (len(running) - 1) and len(running) > 5
+
+
+@pytest.mark.parametrize("seed", [2, 7, 14])
+def test_store_until_stable_finds_a_cycle_that_begins_late_as_the_whole_image_does(seed, blocks):
+    # Soups that settle, after 100 to 250 rounds, into still lifes beside blinkers.
+    board = np.random.default_rng(seed).random((40, 40)) < 0.35
+    with pytest.raises(nbrmapc.CycleError) as whole:
+        nbrmapc.apply(board, "life", None)
+    source, new_store = _stores(board, (13, 7))
+    with pytest.raises(nbrmapc.CycleError) as found:
+        stores.store_until_stable(source, new_store, "life", passes_per_exchange=3)
+    assert (found.value.first, found.value.period) == (whole.value.first, whole.value.period)
+    assert whole.value.first > 100
+
+
+@pytest.mark.parametrize("name", ["thin", "prune"])
+@pytest.mark.parametrize("chunks", [(1, 13, 11), (2, 33, 70)], ids=str)
+def test_a_stack_whose_images_stop_at_very_different_rounds(rng, name, chunks, monkeypatch):
+    # Each image its own; the stack is stable once its last image is, as every image is alone.
+    monkeypatch.setattr(plan, "UNIT_SIDE", 1)
+    shape = (100, 130)
+    stack = np.stack(
+        [_snake(shape, ((40, 60), (20, 110))), _blob_and_noise(shape, rng), np.zeros(shape, dtype=bool)]
+    )
+    alone = [nbrmapc.apply(image, name, None) for image in stack]
+    source = zarr.array(stack, chunks=chunks)
+    result, found, stable = stores.store_rounds(
+        source, lambda: zarr.zeros(stack.shape, chunks=chunks, dtype=bool), name, None, rounds_per_exchange=3
+    )
+    np.testing.assert_array_equal(result[:], np.stack([image for image, _ in alone]))
+    assert (found, stable) == (max(rounds for _, rounds in alone), True)

@@ -65,6 +65,11 @@ inline std::vector<LogicalTable> tablesUnderTest() {
     tables.push_back(tableOf("below right", 512, [](unsigned i) { return (i & 256) != 0; }));
     tables.push_back(tableOf("not above left", 512, [](unsigned i) { return (i & 1) == 0; }));
     tables.push_back(tableOf("parity", 512, [](unsigned i) { return std::bitset<9>(i).count() % 2 == 1; }));
+    // Of the columns' "all set" and "any set" only: one reads "any" alone, one "all" alone.
+    tables.push_back(
+        tableOf("left column any, right none", 512, [](unsigned i) { return (i & 7) != 0 && i < 64; }));
+    tables.push_back(tableOf("some column full", 512,
+                             [](unsigned i) { return (i & 7) == 7 || (i & 56) == 56 || (i & 448) == 448; }));
     for (const unsigned count : {16u, 512u}) {
         tables.push_back(tableOf("clear" + std::to_string(count), count, [](unsigned) { return false; }));
         tables.push_back(tableOf("set" + std::to_string(count), count, [](unsigned) { return true; }));

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -128,5 +129,37 @@ std::vector<std::pair<std::int32_t, std::int32_t>> seamLabelPairs(
 // outside [0, tableSize); `out` then holds nothing of use.
 void relabelRegions(const LabelImage& labels, const std::int32_t* table, std::size_t tableSize,
                     const LabelOutput& out);
+
+// One chunk's components labelled once and kept as runs, for the steps of a chunked run: the
+// labels on its four edges and its table for the merge, then its result painted straight from
+// the runs, never through an int32 image of the chunk. Labels are labelRegions' (or
+// labelClearRegions' with `clearPixels`); with a marker, the components of (image or marker),
+// each knowing whether it holds a marker pixel.
+class LabelledChunk {
+public:
+    LabelledChunk(const ByteImage& image, bool clearPixels, Connectivity connectivity,
+                  const ByteImage* marker = nullptr, const RegionOptions& options = {});
+    ~LabelledChunk();
+    LabelledChunk(LabelledChunk&&) noexcept;
+    LabelledChunk& operator=(LabelledChunk&&) noexcept;
+
+    std::size_t rows() const;
+    std::size_t columns() const;
+    std::size_t count() const;
+    const RegionTable& table() const;
+    // marked()[k] for label k (index 0, the unlabelled pixels, is 0): whether it holds a marker
+    // pixel. Empty without a marker.
+    const std::vector<std::uint8_t>& marked() const;
+    // The labels of the first and last rows (columns() each) and columns (rows() each).
+    void edges(std::int32_t* top, std::int32_t* bottom, std::int32_t* left, std::int32_t* right) const;
+    // out = table[label] for every pixel, table[0] for those of no component; `tableSize` must
+    // be count() + 1 (std::invalid_argument otherwise).
+    void paint(const std::uint8_t* table, std::size_t tableSize, const ByteOutput& out) const;
+    void paintLabels(const std::int32_t* table, std::size_t tableSize, const LabelOutput& out) const;
+
+private:
+    struct Runs;
+    std::unique_ptr<Runs> runs_;
+};
 
 }  // namespace nbrmapc::passes

@@ -14,6 +14,10 @@ from ..core.apply import CycleError, step_word
 
 # A margin of 1/32 of a chunk's side costs about that much again in pixels per pass on each side.
 _MARGIN_FRACTION = 32
+# Where the blocks that stop are left as they were (a store run until stable), a stop seen late
+# costs only the blocks still changing, while every exchange reads and writes the whole store and
+# starts its blocks' rounds afresh: margins of 1/8 of the side, for a quarter of the exchanges.
+_STILL_MARGIN_FRACTION = 8
 # Passes per exchange: until stable at most this many, since a stop is seen only at an exchange's
 # end; for a fixed count at least this many, since every exchange reads and writes every chunk.
 _EXCHANGE_PASSES = 64
@@ -23,11 +27,13 @@ _EXCHANGE_PASSES = 64
 UNIT_SIDE = 256
 
 
-def work_block(shape, chunks):
+def work_block(shape, chunks, margin=0):
     """The block of chunks one task of a store run reads and writes, in pixels: along each of the
-    last two axes enough whole chunks for `UNIT_SIDE` pixels, or all of them; one chunk along the others."""
+    last two axes enough whole chunks for `UNIT_SIDE` pixels, or for `margin` if that is more (a
+    block lends margins no wider than itself), or all of them; one chunk along the others."""
+    least = max(UNIT_SIDE, margin)
     sides = tuple(
-        chunk * min(max(1, -(-size // chunk)), -(-UNIT_SIDE // chunk))
+        chunk * min(max(1, -(-size // chunk)), -(-least // chunk))
         for size, chunk in zip(shape[-2:], chunks[-2:])
     )
     return tuple(chunks[:-2]) + sides
@@ -54,6 +60,14 @@ def rounds_per_exchange(thinnest, tables_per_round, until_stable, lends=True):
         passes = min(_EXCHANGE_PASSES, max(1, share)) if lends else _EXCHANGE_PASSES
     else:
         passes = min(thinnest, max(_EXCHANGE_PASSES, share))
+    return rounds_of_passes(passes, tables_per_round)
+
+
+def store_rounds_per_exchange(thinnest, tables_per_round, lends=True):
+    """How many rounds each exchange of a store run until stable runs, whose blocks that stop are
+    left as they were: 1/8 of the thinnest block side in passes, or 64 where no block lends a
+    margin; whole rounds, at least one."""
+    passes = max(1, thinnest // _STILL_MARGIN_FRACTION) if lends else _EXCHANGE_PASSES
     return rounds_of_passes(passes, tables_per_round)
 
 
@@ -93,3 +107,30 @@ def until_stable(current, tables, exchange, limit=None):
             previous = state
         current = following
     return current, rounds, False
+
+
+def until_unchanged(current, exchange, limit=None):
+    """Exchanges until a round in which no chunk changed, or `limit` rounds; `exchange(current,
+    done)`, after `done` rounds, gives the image after its rounds (at most ``limit - done``), per
+    chunk a count before them and after each that grows whenever the chunk changed, and per chunk
+    its digest after them.
+
+    Returns the last image, the rounds that changed it, whether it is stable, and (without a
+    limit) whether it returned at an exchange's end to a state it had at an earlier one's: then
+    it cycles and never becomes stable, and which rounds the cycle spans is for a run that keeps
+    every round's digests to tell (`until_stable`).
+    """
+    seen, rounds = set(), 0
+    while limit is None or rounds < limit:
+        following, counts, digests = exchange(current, rounds)
+        states = list(zip(*counts))
+        for state, previous in zip(states[1:], states):
+            if state == previous:
+                return following, rounds, True, False
+            rounds += 1
+        ending = tuple(digests)
+        if limit is None and ending in seen:
+            return following, rounds, False, True
+        seen.add(ending)
+        current = following
+    return current, rounds, False, False

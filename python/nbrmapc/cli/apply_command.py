@@ -40,8 +40,7 @@ def run_apply(args):
     if store_in and store_out:
         _summarise(args, lut, iterations, *store_run.run(args, lut, numeric))
         return 0
-    if args.scheduler and not (store_in or store_out):
-        raise CommandError("--scheduler runs Zarr stores on a cluster; name INPUT and OUTPUT *.zarr")
+    store_run.check_scheduler(args, store_in, store_out)
     write = _writer(args, numeric, store_out)
     pixels = _read_input(args, store_in)
     # A multi-page picture is a stack: each page its own image, and every page written back.
@@ -177,7 +176,12 @@ def _writer(args, numeric, store_out):
     if store_out:
 
         return lambda result: store_run.write_whole(args, result)
-    encode = _encoder(args.output, numeric)
+    return _file_writer(args, _encoder(args.output, numeric))
+
+
+def _file_writer(args, encode):
+    """The function that writes a result to the file OUTPUT by ``encode(file, result, invert)``,
+    through a temporary file renamed into place."""
     # In place, the file itself is replaced, not a symbolic link that names it.
     path = os.path.realpath(args.output) if args.in_place else args.output
 

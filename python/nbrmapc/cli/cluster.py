@@ -82,6 +82,39 @@ class _Workers:
             )
 
 
+def _wait_for_one(futures, results):
+    """Waits until one of the futures not yet in `results` is done, or `_POLL` seconds: a fixed sleep
+    would cost every exchange of margins its length again."""
+    from distributed import wait
+
+    waiting = [future for future in futures if future.key not in results and not future.done()]
+    if not waiting:  # done, its result on its way to `as_completed`
+        time.sleep(_POLL / 100)
+        return
+    try:
+        wait(waiting, timeout=_POLL, return_when="FIRST_COMPLETED")
+    except TimeoutError:
+        pass
+
+
+def _placed(client, rows):
+    """A context in which each task built for a block of chunks prefers one worker, the blocks in
+    bands of `rows` rows of blocks shared out in order: the bands a block's neighbours lend it then
+    come mostly from its own worker's memory, where the wait to move each from another worker
+    cost a store run about as much as its passes. Any worker may still take a task."""
+    import dask
+
+    addresses = sorted(client.scheduler_info().get("workers", {}))
+    if len(addresses) < 2 or rows < 2:
+        return contextlib.nullcontext()
+
+    def workers(key):
+        row = key[-2] if isinstance(key, tuple) and len(key) > 2 and isinstance(key[-2], int) else 0
+        return [addresses[min(len(addresses) - 1, max(0, row) * len(addresses) // rows)]]
+
+    return dask.annotate(workers=workers, allow_other_workers=True)
+
+
 def _raise_failure(future, address):
     """Raises the error of a task that failed or was cancelled; one of a worker that cannot import
     nbrmapc says so."""
@@ -134,7 +167,7 @@ def on_cluster(address, progress, stop):
                     progress.advance(written.get(future.key, 0))
                 if not finished:
                     workers.check()
-                    time.sleep(_POLL)
+                    _wait_for_one(futures, results)
             return [results[future.key] for future in futures]
         except Exception:
             running()  # a lost scheduler fails every call in its own way; say what happened
@@ -143,6 +176,7 @@ def on_cluster(address, progress, stop):
             if client.status == "running":
                 client.cancel(futures)
 
+    compute.placed = lambda rows: _placed(client, rows)
     try:
         yield compute
     finally:

@@ -1,4 +1,4 @@
-"""Reading images (one page or a stack of pages) as binary arrays and writing them back, through Pillow."""
+"""Images read as binary arrays (a page or a stack of pages) and written back, labels too, through Pillow."""
 
 import contextlib
 import io
@@ -17,6 +17,10 @@ _WRITE_MODE = {".pgm": "L", ".ppm": "RGB"}
 # Formats that hold a stack of pages exactly. GIF holds frames, but Pillow merges equal
 # consecutive frames when it saves an animation, so a stack would lose pages there.
 _STACK_FORMATS = frozenset({"TIFF"})
+
+#: Picture formats that hold an int32 label exactly: TIFF keeps Pillow's mode "I" as 32-bit signed
+#: pixels, where PNG, for one, writes it as 16 bits and clips every label above 65535.
+LABEL_FORMATS = frozenset({"TIFF"})
 
 
 def _has_alpha(image):
@@ -229,7 +233,19 @@ def save_binary(file, path, pixels, invert=False):
     for plane in planes:
         page = Image.fromarray(np.ascontiguousarray(plane))
         pages.append(page.convert(mode) if mode is not None else page)
-    if shown.ndim == 2:
+    _save_pages(file, path, pages, shown.ndim == 3)
+
+
+def save_labels(file, path, labels):
+    """Write an int32 array of labels to an open file in a format of `LABEL_FORMATS`, exactly: a page
+    of Pillow's mode "I" (32-bit signed) per image, a 3-d array a stack of pages ``labels[k]``."""
+    planes = list(labels) if labels.ndim == 3 else [labels]
+    pages = [Image.fromarray(np.ascontiguousarray(plane, dtype=np.int32)) for plane in planes]
+    _save_pages(file, path, pages, labels.ndim == 3)
+
+
+def _save_pages(file, path, pages, stack):
+    if not stack:
         pages[0].save(file, format=image_format(path))
         return
     # Pillow reads back what it has written of a stack, so the pages are put together in memory.

@@ -1,4 +1,4 @@
-"""The command line's entry point: ``nbrmapc apply``, the morphology commands, ``tables`` and ``info``."""
+"""The command line's entry point: ``apply``, the morphology and region commands, ``tables`` and ``info``."""
 
 import os
 import signal
@@ -10,7 +10,8 @@ from ..luts.named import tables
 from .apply_command import run_apply
 from .errors import CommandError
 from .morphology_command import run_morphology
-from .options import MORPHOLOGY, PROG, argument_parser
+from .options import MORPHOLOGY, PROG, REGIONS, argument_parser
+from .regions_command import run_regions
 from .signals import Stopped, end_by_signal, signals_unwind
 
 _FAILURE = 1
@@ -63,6 +64,7 @@ def _run_info(args):
 
 _COMMANDS = {"apply": run_apply, "tables": _run_tables, "info": _run_info}
 _COMMANDS.update(dict.fromkeys(MORPHOLOGY, run_morphology))
+_COMMANDS.update(dict.fromkeys(REGIONS, run_regions))
 
 
 def _error_line(error):

@@ -1,10 +1,12 @@
 """The command line's commands and options, as argparse reads them; usage errors as one line."""
 
 import argparse
+import inspect
 
 from .. import __version__
 from ..luts.named import tables
-from ..morphology.footprints import NAMED, named_footprint, spelling
+from ..morphology.footprints import MAX_REACH, NAMED, named_footprint, spelling
+from ..regions import labels, masks
 
 #: The command's name, in its usage, its error lines and its progress bar.
 PROG = "nbrmapc"
@@ -97,6 +99,10 @@ def _add_apply(commands):
         "'otsu' sets the pixels above Otsu's threshold of the picture",
     )
     parser.add_argument("--quiet", action="store_true", help="no progress bar or summary")
+    _add_scheduler(parser)
+
+
+def _add_scheduler(parser):
     parser.add_argument(
         "--scheduler",
         metavar="ADDRESS",
@@ -156,9 +162,15 @@ def _add_morphology(commands, command):
         description=f"{_MORPHOLOGY_HELP[command].capitalize()} and write the result, as "
         f"nbrmapc.{MORPHOLOGY[command]} (and scipy.ndimage's binary_{MORPHOLOGY[command]}) computes it. "
         "INPUT and OUTPUT are read and written as by 'nbrmapc apply' (a multi-page INPUT is a stack, "
-        "each page its own image); Zarr stores are not taken here yet.",
+        "each page its own image): a Zarr array is read and written chunk by chunk to OUTPUT.zarr, "
+        "in the input's chunks, each chunk with a margin of its neighbours as wide as the footprint's "
+        "reach times the steps made (an opening or closing makes two per iteration).",
     )
-    parser.add_argument("input", metavar="INPUT", help="image to read (PNG, TIFF, BMP, PBM/PGM, ...)")
+    parser.add_argument(
+        "input",
+        metavar="INPUT",
+        help="image to read (PNG, TIFF, BMP, PBM/PGM, ...), a .npy array or a Zarr store",
+    )
     parser.add_argument("output", metavar="OUTPUT", help="file to write; replaced only once complete")
     which = parser.add_mutually_exclusive_group()
     which.add_argument(
@@ -167,7 +179,8 @@ def _add_morphology(commands, command):
         type=_footprint,
         default=None,
         help=f"a named footprint with its sizes: {shapes}, as skimage.morphology builds them "
-        "(default: the 3-by-3 cross of a pixel and its four edge neighbours)",
+        f"(default: the 3-by-3 cross of a pixel and its four edge neighbours); it may reach at most "
+        f"{MAX_REACH} pixels from its origin (a disk's radius, half a square's width)",
     )
     which.add_argument(
         "--footprint-file",
@@ -187,9 +200,95 @@ def _add_morphology(commands, command):
     )
     _add_reading(
         parser,
-        "grey level, as a fraction of full scale, from which a pixel is set (default 0.5); "
+        "grey level, as a fraction of full scale, from which a pixel is set (default 0.5; "
+        "for a numeric Zarr store or .npy array, default any non-zero value); "
         "'otsu' sets the pixels above Otsu's threshold of the picture",
     )
+    parser.add_argument("--quiet", action="store_true", help="no progress bar")
+    _add_scheduler(parser)
+
+
+#: The connected-region commands, each to the function of nbrmapc it runs.
+REGIONS = {
+    "label": labels.label,
+    "propagate": masks.propagate,
+    "fill-holes": masks.fill_holes,
+    "clear-border": masks.clear_border,
+    "remove-small-objects": masks.remove_small_objects,
+    "remove-small-holes": masks.remove_small_holes,
+}
+
+_REGIONS_HELP = {
+    "label": "label the connected objects of an image and count them",
+    "propagate": "grow a marker image through a mask image: the mask's objects that a marker pixel touches",
+    "fill-holes": "fill the holes of an image's objects: the clear regions that touch no edge",
+    "clear-border": "remove the objects that touch the image's edge",
+    "remove-small-objects": "remove the objects of fewer pixels than a size",
+    "remove-small-holes": "fill the clear regions of fewer pixels than a size",
+}
+
+# The commands that take a size, each to its option, its keyword in the function and its meaning.
+_REGION_SIZES = {
+    "remove-small-objects": ("--min-size", "min_size", "the fewest pixels an object keeps"),
+    "remove-small-holes": ("--area-threshold", "area_threshold", "the fewest pixels a clear region keeps"),
+}
+
+
+def _default(function, keyword):
+    """The default of `function`'s `keyword`, so that a command's default is the function's own."""
+    return inspect.signature(function).parameters[keyword].default
+
+
+def _add_region(commands, command):
+    function = REGIONS[command]
+    parser = commands.add_parser(
+        command,
+        help=_REGIONS_HELP[command],
+        description=f"{_REGIONS_HELP[command].capitalize()}, as nbrmapc.{function.__name__} computes it, "
+        "and write the result. Pictures are read as by 'nbrmapc apply', and a .npy INPUT as an array; "
+        "a multi-page INPUT is a stack, each page its own image. From Zarr stores to a Zarr store the "
+        "run goes chunk by chunk, each chunk labelled on its own and only the labels that meet across "
+        "chunk borders merged; a store of more than two axes is refused there.",
+    )
+    _add_region_files(parser, command)
+    if command in _REGION_SIZES:
+        option, keyword, meaning = _REGION_SIZES[command]
+        default = _default(function, keyword)
+        text = f"{meaning} (default {default})"
+        parser.add_argument(option, metavar="N", type=_round_count, dest="size", default=default, help=text)
+    connectivity = _default(function, "connectivity")
+    parser.add_argument(
+        "--connectivity",
+        type=int,
+        choices=[4, 8],
+        default=connectivity,
+        help=f"which pixels touch: 4 through sides, 8 through sides and corners (default {connectivity})",
+    )
+    _add_reading(
+        parser,
+        "grey level, as a fraction of full scale, from which a pixel is set (default 0.5; "
+        "for a numeric Zarr store or .npy array, default any non-zero value); "
+        "'otsu' sets the pixels above Otsu's threshold",
+    )
+    quiet = "no progress bar, and no count of objects printed" if command == "label" else "no progress bar"
+    parser.add_argument("--quiet", action="store_true", help=quiet)
+    _add_scheduler(parser)
+
+
+def _add_region_files(parser, command):
+    if command == "propagate":
+        parser.add_argument("marker", metavar="MARKER", help="image or store of the seeds to grow")
+        parser.add_argument("mask", metavar="MASK", help="image or store of where they may grow, of MARKER's size")
+    else:
+        parser.add_argument(
+            "input", metavar="INPUT", help="image to read (PNG, TIFF, BMP, ...), .npy, or a Zarr store"
+        )
+    written = (
+        "int32 labels, 0 the background, to .npy, .tif or a Zarr store"
+        if command == "label"
+        else "file or Zarr store to write"
+    )
+    parser.add_argument("output", metavar="OUTPUT", help=f"{written}; replaced only once complete")
 
 
 def argument_parser():
@@ -200,6 +299,8 @@ def argument_parser():
     _add_apply(commands)
     for command in MORPHOLOGY:
         _add_morphology(commands, command)
+    for command in REGIONS:
+        _add_region(commands, command)
     commands.add_parser("tables", help="list the named tables", description="List the named tables.")
     commands.add_parser(
         "info",

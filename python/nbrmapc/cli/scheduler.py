@@ -131,15 +131,17 @@ def _local_compute(workers, progress, stop):
             # for the running tasks is never cut short.
             pool.shutdown(wait=True, cancel_futures=True)
 
+    compute.placed = lambda rows: contextlib.nullcontext()  # one process: every band is at hand
     return compute
 
 
 @contextlib.contextmanager
 def scheduler(address, progress, stop):
     """Yields how to compute a list of tasks, ``compute(tasks, chunks)``: on the cluster at
-    `address`, or dask's local threads. Each task done advances `progress` by its entry of
-    `chunks`, the chunks it writes; either stops at the next task once `stop` (a `Deferred`) has
-    noted a signal."""
+    `address`, or dask's local threads; ``compute.placed(rows)`` is a context in which tasks built
+    for blocks of chunks in `rows` rows keep neighbours together where that saves moving bands.
+    Each task done advances `progress` by its entry of `chunks`, the chunks it writes; either stops
+    at the next task once `stop` (a `Deferred`) has noted a signal."""
     if not address:
         yield _local_compute(_worker_count(), progress, stop)
         return

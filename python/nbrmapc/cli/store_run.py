@@ -20,10 +20,16 @@ from .signals import signals_deferred, signals_held
 from .renames import exchange, rename_new
 from .store_paths import SET_ASIDE, check_paths, check_replaceable, is_store, remove_stale_temporaries
 
-__all__ = ["read_whole", "run", "write_whole"]
+__all__ = ["check_scheduler", "read_whole", "run", "run_chunked", "write_whole"]
+
+
+_temporary_store = None
 
 
 def _temporary_store_class():
+    global _temporary_store
+    if _temporary_store is not None:
+        return _temporary_store
     import zarr
 
     class TemporaryStore(zarr.DirectoryStore):
@@ -38,7 +44,17 @@ def _temporary_store_class():
                 raise FileNotFoundError(2, "the temporary store was removed", self.path)
             super().__setitem__(key, value)
 
+    # Named as this module's attribute (see __getattr__), every task that holds a store is pickled
+    # with the class's name rather than the whole class, for a cluster's workers to import.
+    TemporaryStore.__qualname__ = "TemporaryStore"
+    _temporary_store = TemporaryStore
     return TemporaryStore
+
+
+def __getattr__(name):
+    if name == "TemporaryStore":  # made on first use, so that importing this module needs no zarr
+        return _temporary_store_class()
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
 
 
 def _open_input(path, shown):
@@ -81,6 +97,32 @@ def run(args, lut, numeric):
 
     Returns the rounds that changed the image (None: not known) and whether it became stable.
     """
+    iterations = None if args.until_stable else args.iterations
+
+    def passes(source, level, outputs, compute, progress):
+        tables = None if numeric else logical_tables(lut)
+        return _run_on_chunks(source, lut, tables, iterations, level, outputs, compute, progress)
+
+    return run_chunked(args, passes)
+
+
+def check_scheduler(args, store_in, store_out):
+    """--scheduler is for a run with a store on at least one side."""
+    if args.scheduler and not (store_in or store_out):
+        raise CommandError("--scheduler runs Zarr stores on a cluster; name INPUT and OUTPUT *.zarr")
+
+
+def run_chunked(args, work, further=()):
+    """Runs ``work(source, level, outputs, compute, progress, *others)`` from the store args.input
+    to the store args.output, and returns what it returns: `source` the input array, `level` the
+    value from which its pixels are set (None: non-zero), ``outputs.new(dtype=bool)`` a new store
+    of the source's shape, chunks and compressor, the last one made replacing OUTPUT once `work`
+    is done, ``compute(tasks, chunks)`` the scheduler's, `progress` the run's `Progress`, and
+    `others` the arrays of the stores named in `further`, further inputs held to INPUT's rules.
+
+    OUTPUT is replaced only once the whole run has succeeded, and the temporary stores go whatever
+    happens.
+    """
     if not (is_store(args.input) and is_store(args.output)):
         raise CommandError(
             "a Zarr store is read into and written from another: name both INPUT and OUTPUT *.zarr"
@@ -88,36 +130,42 @@ def run(args, lut, numeric):
     for option, given in (("--invert", args.invert), ("--max-pixels", args.max_pixels is not None)):
         if given:
             raise CommandError(f"{option} is for pictures; a Zarr store holds its pixels as they are")
-    source_path, target = check_paths(args.input, args.output)
+    shown = [args.input, *further]
+    paths = [check_paths(path, args.output) for path in shown]
+    target = paths[0][1]
     # First of all, so that an OUTPUT a killed run left set aside is back even if this run fails.
     remove_stale_temporaries(target)
-    snapshot = InputSnapshot(source_path)
-    source = _open_input(source_path, args.input)
+    snapshots = [InputSnapshot(path) for path, _ in paths]
+    source, *others = (_open_input(path, name) for (path, _), name in zip(paths, shown))
     level = pixel_level(args, source.dtype)
-    iterations = None if args.until_stable else args.iterations
+    if any(other.dtype != source.dtype for other in others) and level is not None:
+        raise CommandError("--threshold reads one dtype; the input stores hold different ones")
     address = args.scheduler or os.environ.get("DASK_SCHEDULER_ADDRESS") or None
     temporary = _temporary_folder(target, args.output)
     outputs = _Stores(temporary, source)
     try:
-        tables = None if numeric else logical_tables(lut)
         # dask's threads, queues and pool, and the progress bar's lock, run here: a signal is
         # acted on between tasks, never inside them.
         with signals_deferred() as stop:
             progress = Progress(args.quiet, math.prod(grid(source)))
             try:
                 with scheduler(address, progress, stop) as compute:
-                    found = _run_on_chunks(source, lut, tables, iterations, level, outputs, compute, progress)
+                    found = work(source, level, outputs, compute, progress, *others)
                 progress.close(complete=True)
             finally:
                 progress.close()
-        snapshot.check_unchanged(args.input)
+        for snapshot, name in zip(snapshots, shown):
+            snapshot.check_unchanged(name)
         with signals_held():
             _replace_store(outputs.last, target, temporary, args.output)
     except OSError as failure:
         raise CommandError(_cannot_write(args.output, failure)) from None
     except ChunkError as failure:
-        snapshot.check_unchanged(args.input)  # a chunk gone missing is told as what happened to INPUT
-        raise CommandError(f"cannot read store {args.input!r}: {failure}") from None
+        # A chunk gone missing is told as what happened to its input.
+        for snapshot, name in zip(snapshots, shown):
+            snapshot.check_unchanged(name)
+        names = " or ".join(repr(name) for name in shown)
+        raise CommandError(f"cannot read store {names}: {failure}") from None
     finally:
         with signals_held():
             _remove(temporary)
@@ -172,14 +220,15 @@ def _run_on_chunks(source, lut, tables, iterations, level, outputs, compute, pro
         return compute(tasks, written)
 
     try:
-        result, rounds, stable = store_rounds(
-            source,
-            outputs.new,
-            tables,
-            iterations,
-            compute=exchange,
-            level=level,
-        )
+        with compute.placed(grid(source, block)[-2]):
+            result, rounds, stable = store_rounds(
+                source,
+                outputs.new,
+                tables,
+                iterations,
+                compute=exchange,
+                level=level,
+            )
     except CycleError as cycle:
         raise CommandError(cycle_message(cycle)) from None
     if result is source:  # no rounds: the image as bool

@@ -4,7 +4,6 @@ Each check is written once, here, so that the NumPy functions, the chunked
 faces and the command line refuse the same values with the same words.
 """
 
-import contextlib
 import numbers
 import warnings
 
@@ -54,7 +53,7 @@ def planes_switch(planes, image):
     """
     if planes is not None:
         return switch(planes, "planes")
-    shape = np.shape(image)
+    shape = image.shape if isinstance(image, np.ndarray) else np.shape(image)
     if len(shape) == 3 and shape[-1] in (3, 4):
         warnings.warn(
             f"image has shape {shape}, as a colour picture has, and a 3-d image is read as one image "
@@ -91,15 +90,28 @@ def host_dtype(dtype, what):
     return native
 
 
-@contextlib.contextmanager
-def noting_table_length():
-    """Notes on the plug-in's table-length error how to get a table; identifier and text stay as they are."""
-    try:
-        yield
-    except _host.ModuleError as error:
-        if error.identifier == _LENGTH_IDENTIFIER:
+class _NotingTableLength:
+    """Notes on the plug-in's table-length error how to get a table; identifier and text stay as they are.
+
+    A class rather than a generator-based context manager: it wraps every lookup, and entering
+    a generator costs more than a small image's whole call.
+    """
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, error, trace):
+        if kind is not None and issubclass(kind, _host.ModuleError) and error.identifier == _LENGTH_IDENTIFIER:
             error.add_note(_LENGTH_NOTE)
-        raise
+        return False
+
+
+_NOTING_TABLE_LENGTH = _NotingTableLength()
+
+
+def noting_table_length():
+    """A context that notes on the plug-in's table-length error how to get a table."""
+    return _NOTING_TABLE_LENGTH
 
 
 def resolve(lut):

@@ -16,6 +16,7 @@ from .arguments import (
 )
 from .frame import Frame, needs_frame
 from .neighbourhoods import TRANSPOSED_INDEX
+from ..luts.named import table as named_table
 from .plugin import plugin
 
 _TRANSPOSED_16, _TRANSPOSED_512 = TRANSPOSED_INDEX[16], TRANSPOSED_INDEX[512]
@@ -173,6 +174,8 @@ def lookup(image, lut, *, border=False, planes=None):
     0
     """
     border, planes = switch(border, "border"), planes_switch(planes, image)
+    if isinstance(lut, str):
+        lut = named_table(lut)  # the cached, read-only table, which the one-call path below takes
     # Arrays that need no conversion go to the plug-in in one call; None means they do.
     if not border and not planes:
         with noting_table_length():

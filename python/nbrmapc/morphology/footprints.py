@@ -94,6 +94,21 @@ NAMED = {
 
 _SEPARATORS = {"rectangle": "x", "octagon": ":"}
 
+#: The largest reach (``side // 2``, cells from the origin to the far edge) of a named footprint.
+#: Named by its sizes, a footprint is built before anything else is checked, so a mistyped size
+#: (``disk:100000``, 40 GB of cells) would take the machine's memory; no real use comes near this.
+MAX_REACH = 2048
+
+# The rows and columns each named shape has for its sizes, known before it is built.
+_SIDES = {
+    "square": lambda width: (width, width),
+    "rectangle": lambda rows, columns: (rows, columns),
+    "diamond": lambda radius: (2 * radius + 1,) * 2,
+    "disk": lambda radius: (2 * radius + 1,) * 2,
+    "octagon": lambda m, n: (m + 2 * n,) * 2,
+    "star": lambda a: (2 * a + 1 + 2 * (a // 2),) * 2 if a > 1 else (3, 3),
+}
+
 
 def spelling(name):
     """How the shape `name` is written with its sizes: ``disk:RADIUS``, ``rectangle:ROWSxCOLUMNS``."""
@@ -105,7 +120,8 @@ def named_footprint(text):
     """The footprint that `text` names with its sizes (``disk:15``, ``rectangle:5x20``, ``octagon:3:2``).
 
     ValueError, in one line that says how the shape is written, for an unknown
-    name or sizes that are missing, not whole numbers or too small.
+    name or sizes that are missing, not whole numbers, too small, or so large
+    that the footprint reaches more than `MAX_REACH` cells from its origin.
     """
     name, _, given = text.partition(":")
     if name not in NAMED:
@@ -120,6 +136,12 @@ def named_footprint(text):
         raise ValueError(f"{text!r}: an octagon's M must be at least 1")
     if any(value < least for value in values):
         raise ValueError(f"{text!r}: the sizes of a {name} must be at least {least}")
+    reach = max(_SIDES[name](*values)) // 2
+    if reach > MAX_REACH:
+        raise ValueError(
+            f"{text!r} reaches {reach} pixels from its origin, "
+            f"more than the {MAX_REACH} a named footprint may"
+        )
     return build(*values)
 
 

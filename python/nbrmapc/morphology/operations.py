@@ -2,6 +2,8 @@
 
 import numbers
 
+import numpy as np
+
 from ..core.arguments import as_pixels, planes_switch, switch
 from ..core.footprint_rounds import footprint_rounds
 from .footprints import as_footprint
@@ -27,6 +29,11 @@ def morphology(operation, image, footprint=None, *, iterations=1, border=False, 
     """`operation` (one of `OPERATIONS`) by `footprint`, `iterations` times, over `image`."""
     footprint, iterations, border = checked(footprint, iterations, border)
     planes = planes_switch(planes, image)
+    image = np.asarray(image)
+    if image.dtype.kind in "iu" and image.dtype.itemsize == 1:
+        # The engine reads any byte but zero as set, so one-byte pixels go to it as they are,
+        # not through a bool copy as large as the image.
+        image = image.view(np.bool_)
     pixels, transposed = as_pixels(image)
     pixels = pixels.T if transposed else pixels
     return footprint_rounds(pixels, footprint, [operation], iterations, border, planes)

@@ -1,6 +1,7 @@
 // The decision diagram on its own: it is the table it was built from, reduced and ordered, of least cost
 // where every order is tried, and its lowering computes the same function with one instruction a node.
 #include <algorithm>
+#include <bitset>
 #include <cctype>
 #include <cstdint>
 #include <numeric>
@@ -25,6 +26,7 @@ using nbrmapc::passes::bestDiagram;
 using nbrmapc::passes::DecisionDiagram;
 using nbrmapc::passes::kMaxVariables;
 using nbrmapc::passes::lowerDiagram;
+using nbrmapc::passes::Opcode;
 using nbrmapc::passes::Program;
 using nbrmapc::passes::ProgramBuilder;
 using nbrmapc::passes::TruthTable;
@@ -165,8 +167,9 @@ TEST_P(Diagram, IsItsTableReducedAndOrdered) {
     EXPECT_LE(diagram.cost(), costInOrder(table, identity));
 }
 
-// One instruction for each node that is not its variable alone, or one copy where
-// the whole table is a constant or one variable; and the program is the table.
+// At most one instruction for each node that is not its variable alone (none for the
+// high child of a node whose children are complements, which becomes an xor), or one
+// copy where the whole table is a constant or one variable; and the program is the table.
 TEST_P(Diagram, LowersToOneInstructionANodeThatComputesTheTable) {
     const TruthTable& table = GetParam().table;
     const DecisionDiagram diagram = bestDiagram(table);
@@ -174,7 +177,7 @@ TEST_P(Diagram, LowersToOneInstructionANodeThatComputesTheTable) {
     Value inputs[kMaxVariables];
     for (unsigned k = 0; k < kMaxVariables; ++k) inputs[k] = ProgramBuilder::input(k);
     const Program program = builder.finish(lowerDiagram(diagram, builder, inputs));
-    EXPECT_EQ(program.instructions.size(), std::max(diagram.cost(), 1u));
+    EXPECT_LE(program.instructions.size(), std::max(diagram.cost(), 1u));
     for (unsigned i = 0; i < table.entries.size(); ++i) {
         ASSERT_EQ(nbrmapc_test::programAt(program, i, table.variables <= 4 ? 4 : Program::kInputSlots),
                   std::optional<bool>(table.entries[i] != 0))
@@ -227,6 +230,16 @@ TEST(DiagramOrder, OfFewVariablesIsTheCheapestOfAll) {
     }
 }
 
+// Of orders of equal cost, one with fewer selects: the centre and any of its eight
+// neighbours is an and and seven ors in some orders, with selects in others.
+TEST(DiagramOrder, OfEqualCostHasTheFewestSelects) {
+    TruthTable table{9, std::vector<std::uint8_t>(512)};
+    for (unsigned i = 0; i < 512; ++i) table.entries[i] = (i & 16) != 0 && (i & ~16u) != 0;
+    const DecisionDiagram diagram = bestDiagram(table);
+    EXPECT_EQ(diagram.cost(), 8u);
+    EXPECT_EQ(diagram.selects(), 0u);
+}
+
 // A table always compiles to the same program: the sample of orders is fixed.
 TEST(DiagramOrder, OfNineVariablesIsTheSameEveryTime) {
     for (std::uint32_t seed = 1; seed <= 4; ++seed) {
@@ -235,6 +248,26 @@ TEST(DiagramOrder, OfNineVariablesIsTheSameEveryTime) {
         const DecisionDiagram again = bestDiagram(table);
         EXPECT_EQ(first.order, again.order);
         EXPECT_EQ(first.cost(), again.cost());
+    }
+}
+
+// The parity of n variables is a diagram of two nodes a level below the first, each
+// the other's complement: n - 1 xors, where selects would take 2 n - 3.
+TEST(Diagram, OfParityLowersToXors) {
+    for (unsigned n = 2; n <= kMaxVariables; ++n) {
+        TruthTable table{n, std::vector<std::uint8_t>(std::size_t{1} << n)};
+        for (unsigned i = 0; i < table.entries.size(); ++i) table.entries[i] = std::bitset<9>(i).count() % 2;
+        ProgramBuilder builder;
+        Value inputs[kMaxVariables];
+        for (unsigned k = 0; k < kMaxVariables; ++k) inputs[k] = ProgramBuilder::input(k);
+        const Program program = builder.finish(lowerDiagram(bestDiagram(table), builder, inputs));
+        EXPECT_EQ(program.instructions.size(), n - 1) << n << " variables";
+        for (const auto& in : program.instructions) EXPECT_EQ(in.opcode, Opcode::xorOp) << n << " variables";
+        for (unsigned i = 0; i < table.entries.size(); ++i) {
+            ASSERT_EQ(nbrmapc_test::programAt(program, i, n <= 4 ? 4 : Program::kInputSlots),
+                      std::optional<bool>(table.entries[i] != 0))
+                << n << " variables, index " << i;
+        }
     }
 }
 

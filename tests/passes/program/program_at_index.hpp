@@ -16,7 +16,8 @@ namespace nbrmapc_test {
 // (4 for a 2-by-2 table, 9 for a 3-by-3 one; slot k holds bit k of the index),
 // the constants, and for a counting program the count of set pixels among the nine.
 // A counting kernel holds its columns' sums, not pixels, in the input slots of the
-// rows above and below the centre, so those are not there to read. Nothing comes
+// rows above and below the centre, so those are not there to read; a kernel that
+// reduces columns holds there each column's "all set" (above) and "any set" (below). Nothing comes
 // back where the program reads a slot that holds nothing, or names one it does not have.
 inline std::optional<bool> programAt(const nbrmapc::passes::Program& program, unsigned index,
                                      unsigned inputs) {
@@ -28,6 +29,13 @@ inline std::optional<bool> programAt(const nbrmapc::passes::Program& program, un
         const bool declared = (program.usedInputs >> k & 1) != 0;
         holds[k] = declared && (!program.countsNeighbourhood || (kCentreRow >> k & 1) != 0);
         value[k] = index >> k & 1;
+    }
+    if (program.reducesColumns && inputs == Program::kInputSlots) {
+        for (unsigned column = 0; column < 3; ++column) {
+            const unsigned pixels = index >> (3 * column) & 7u;
+            value[3 * column] = pixels == 7;
+            value[3 * column + 2] = pixels != 0;
+        }
     }
     holds[Program::kZeroSlot] = holds[Program::kOnesSlot] = true;
     value[Program::kOnesSlot] = 1;
@@ -57,6 +65,7 @@ inline std::optional<bool> programAt(const nbrmapc::passes::Program& program, un
             case Opcode::orOp: value[in.dest] = v[0] | v[1]; break;
             case Opcode::andNot: value[in.dest] = v[0] & !v[1]; break;
             case Opcode::orNot: value[in.dest] = v[0] | !v[1]; break;
+            case Opcode::xorOp: value[in.dest] = v[0] ^ v[1]; break;
             case Opcode::notOp: value[in.dest] = !v[0]; break;
             case Opcode::copy: value[in.dest] = v[0]; break;
         }

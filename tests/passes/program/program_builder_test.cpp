@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -57,6 +58,10 @@ public:
                 v = builder.orNot(a, b);
                 t = truth_[a] | ~truth_[b];
                 break;
+            case Opcode::xorOp:
+                v = builder.bitXor(a, b);
+                t = truth_[a] ^ truth_[b];
+                break;
             default:
                 v = builder.bitNot(a);
                 t = ~truth_[a];
@@ -110,8 +115,8 @@ void expectComputes(const Program& program, const Truth& expected) {
 // and values read long after they were made, finished at a value that leaves some
 // of them unneeded.
 TEST(ProgramBuilder, FinishesRandomProgramsAtTheirValueWithOnlyWhatItNeeds) {
-    constexpr Opcode kOpcodes[] = {Opcode::select, Opcode::andOp, Opcode::orOp,
-                                   Opcode::andNot, Opcode::orNot, Opcode::notOp};
+    constexpr Opcode kOpcodes[] = {Opcode::select, Opcode::andOp, Opcode::orOp, Opcode::andNot,
+                                   Opcode::orNot,  Opcode::xorOp, Opcode::notOp};
     for (std::uint32_t seed = 1; seed <= 300; ++seed) {
         std::mt19937 gen(seed);
         ShadowedBuilder shadow;
@@ -126,7 +131,8 @@ TEST(ProgramBuilder, FinishesRandomProgramsAtTheirValueWithOnlyWhatItNeeds) {
             for (unsigned k = 0; k < 3; ++k) {
                 operands[k] = k > 0 && gen() % 4 == 0 ? operands[k - 1] : values[gen() % values.size()];
             }
-            values.push_back(shadow.make(kOpcodes[gen() % 6], operands[0], operands[1], operands[2]));
+            values.push_back(
+                shadow.make(kOpcodes[gen() % std::size(kOpcodes)], operands[0], operands[1], operands[2]));
         }
         // Mostly one of the last values made; sometimes an input or a constant.
         const Value result = gen() % 8 == 0

@@ -31,6 +31,13 @@ std::vector<bool> runOnEveryIndex(const Program& program, std::size_t count) {
             for (unsigned i = 0; i < 64; ++i) slots[k] |= std::uint64_t{((64 * w + i) >> k & 1) != 0} << i;
         }
         slots[Program::kOnesSlot] = ~std::uint64_t{0};
+        if (program.reducesColumns) {
+            for (unsigned k = 0; k < Program::kInputSlots; k += 3) {
+                const std::uint64_t above = slots[k], centre = slots[k + 1], below = slots[k + 2];
+                slots[k] = above & centre & below;
+                slots[k + 2] = above | centre | below;
+            }
+        }
         if (program.countsNeighbourhood) {
             for (unsigned i = 0; i < 64; ++i) {
                 const auto neighbours = std::bitset<9>(64 * w + i).count();
@@ -48,6 +55,7 @@ std::vector<bool> runOnEveryIndex(const Program& program, std::size_t count) {
                 case Opcode::orOp: d = a | b; break;
                 case Opcode::andNot: d = a & ~b; break;
                 case Opcode::orNot: d = a | ~b; break;
+                case Opcode::xorOp: d = a ^ b; break;
                 case Opcode::notOp: d = ~a; break;
                 case Opcode::copy: d = a; break;
             }
@@ -98,10 +106,13 @@ TEST(CompiledTable, StaysShort) {
         EXPECT_TRUE(program.compiled().program.countsNeighbourhood) << table.name;
         EXPECT_LE(program.compiled().program.instructions.size(), 5u) << table.name;
     }
-    // Nine inputs and-ed or or-ed together: one instruction for each after the first, or fewer.
+    // Nine inputs and-ed or or-ed together: each column reduced once as it is staged, then
+    // the three columns' words.
     for (const auto& chain : {nbrmapc_test::tableOf("erode", 512, [](unsigned i) { return i == 511; }),
                               nbrmapc_test::tableOf("dilate", 512, [](unsigned i) { return i != 0; })}) {
-        EXPECT_LE(nbrmapc_test::compileTable(chain).compiled().program.instructions.size(), 8u) << chain.name;
+        const TableProgram program = nbrmapc_test::compileTable(chain);
+        EXPECT_TRUE(program.compiled().program.reducesColumns) << chain.name;
+        EXPECT_LE(program.compiled().program.instructions.size(), 2u) << chain.name;
     }
     const auto centre = nbrmapc_test::tableOf("centre", 512, [](unsigned i) { return (i & 16) != 0; });
     EXPECT_EQ(nbrmapc_test::compileTable(centre).compiled().program.instructions.size(), 1u);
