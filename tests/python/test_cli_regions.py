@@ -287,3 +287,16 @@ def test_a_stack_store_to_a_store_is_refused_in_one_line(tmp_path):
     assert done.returncode == 1
     assert re.fullmatch(r"nbrmapc: error: .*2-d.*\n", done.stderr), done.stderr
     assert sorted(os.listdir(tmp_path)) == ["stack.zarr"]
+
+
+def test_one_threshold_for_a_marker_and_a_mask_of_two_dtypes_is_refused(stores, tmp_path):
+    import zarr
+
+    image, _ = stores
+    zarr.save_array(str(tmp_path / "grey.zarr"), image.astype(np.uint8) * 200, chunks=(128, 160))
+    done = run("propagate", "marker.zarr", "grey.zarr", "out.zarr", "--threshold", "0.5", cwd=tmp_path)
+    assert done.returncode == 1
+    assert done.stderr == (
+        "nbrmapc: error: --threshold is one level for every input, and the input stores hold different dtypes\n"
+    )
+    assert sorted(os.listdir(tmp_path)) == ["grey.zarr", "in.zarr", "marker.zarr"]

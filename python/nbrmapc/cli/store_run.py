@@ -138,8 +138,9 @@ def run_chunked(args, work, further=()):
     snapshots = [InputSnapshot(path) for path, _ in paths]
     source, *others = (_open_input(path, name) for (path, _), name in zip(paths, shown))
     level = pixel_level(args, source.dtype)
-    if any(other.dtype != source.dtype for other in others) and level is not None:
-        raise CommandError("--threshold reads one dtype; the input stores hold different ones")
+    if args.threshold is not None and any(other.dtype != source.dtype for other in others):
+        # One level is read from every input, so it must mean the same in each.
+        raise CommandError("--threshold is one level for every input, and the input stores hold different dtypes")
     address = args.scheduler or os.environ.get("DASK_SCHEDULER_ADDRESS") or None
     temporary = _temporary_folder(target, args.output)
     outputs = _Stores(temporary, source)
