@@ -71,12 +71,7 @@ __all__ = [
 def _bands(work, margin):
     """The `margin`-wide bands along the framed chunk's four sides, each the whole side long."""
     inside = work[..., margin : work.shape[-2] - margin, margin : work.shape[-1] - margin]
-    return {
-        "top": inside[..., :margin, :].copy(),
-        "bottom": inside[..., -margin:, :].copy(),
-        "left": inside[..., :, :margin].copy(),
-        "right": inside[..., :, -margin:].copy(),
-    }
+    return {side: strip.copy() for side, strip in edge_strips(inside, margin).items()}
 
 
 def _fill_margin(work, margin, neighbours):
@@ -85,7 +80,7 @@ def _fill_margin(work, margin, neighbours):
     side = {-1: slice(0, margin), 0: slice(margin, margin + height), 1: slice(margin + height, None)}
     across = {-1: slice(0, margin), 0: slice(margin, margin + width), 1: slice(margin + width, None)}
     for (down, right), bands in neighbours.items():
-        band = bands["bottom" if down == -1 else "top"] if down else bands["right" if right == -1 else "left"]
+        band = bands[facing_side(down, right)]
         if down and right:
             band = band[..., -margin:] if right == -1 else band[..., :margin]
         # A last chunk thinner than the margin gives less; beyond it lies the outside.
@@ -151,8 +146,7 @@ def _run_chunk(
     part = selection(target, index, block)
     rows, cols = part[-2:]
     pad = _outside_pad(target, part, margin)
-    inside = work[..., margin : work.shape[-2] - margin, margin : work.shape[-1] - margin]
-    strips = [strip.copy() for strip in edge_strips(inside, margin).values()] if changes else None
+    strips = list(_bands(work, margin).values()) if changes else None
 
     def passes(image):
         if changes:

@@ -39,6 +39,14 @@ def _chunk_key(array, index):
     return separator.join(map(str, index))
 
 
+def stored_key(array, index):
+    """The key under which the array's store holds the chunk at `index`, with the array's path in
+    that store where it has one."""
+    if hasattr(array, "_chunk_key"):
+        return array._chunk_key(index)
+    return _chunk_key(array, index)
+
+
 def _overlap(first, second):
     return tuple(slice(max(a.start, b.start), min(a.stop, b.stop)) for a, b in zip(first, second))
 
@@ -88,7 +96,7 @@ def _decoded(source, index):
     the chunk's memory and so fills only as many bytes as a damaged file holds.
     """
     key = _chunk_key(source, index)
-    stored = source._chunk_key(index) if hasattr(source, "_chunk_key") else key  # with the array's path
+    stored = stored_key(source, index)
     try:
         data = source.chunk_store[stored]
     except KeyError:

@@ -7,7 +7,7 @@ only where both arrays store pixels alike.
 
 import itertools
 
-from .reader import read_chunk, selection
+from .reader import read_chunk, selection, stored_key
 
 
 def stored_alike(source, target):
@@ -17,13 +17,6 @@ def stored_alike(source, target):
         return False
     codecs = [source.compressor, *(source.filters or ())], [target.compressor, *(target.filters or ())]
     return codecs[0] == codecs[1]
-
-
-def _stored_key(array, index):
-    if hasattr(array, "_chunk_key"):
-        return array._chunk_key(index)  # with the array's path in its store
-    separator = getattr(array, "_dimension_separator", None) or "."
-    return separator.join(map(str, index))
 
 
 def copy_block(source, target, index, block):
@@ -38,7 +31,7 @@ def copy_block(source, target, index, block):
     store, into = source.chunk_store, target.chunk_store
     for stored in itertools.product(*under):
         try:
-            data = store[_stored_key(source, stored)]
+            data = store[stored_key(source, stored)]
         except KeyError:  # a chunk never written reads as the fill value, in both alike
             continue
-        into[_stored_key(target, stored)] = data
+        into[stored_key(target, stored)] = data
