@@ -339,7 +339,7 @@ TEST(EngineTripsTogether, GroupsForEveryThreadCountGiveTheChainedResult) {
         Bytes image;
         std::vector<Bytes> tables;
         std::uint64_t rounds;  // zero: until stable
-        std::size_t tileColumns;
+        std::size_t tileColumns;  // zero: the tiles the engine picks for the threads
         std::size_t maxFused = 0;
     };
     Bytes blinker(64 * 40, 0);  // a cycle of period 2 from the start, among a few tiles
@@ -354,6 +354,9 @@ TEST(EngineTripsTogether, GroupsForEveryThreadCountGiveTheChainedResult) {
         {"erosion, tiles of 2 columns", {128, 60, 1}, randomRuns(128 * 60, 20, 54), named("erode"), 9, 2},
         {"thin until stable", {200, 110, 1}, randomRuns(200 * 110, 12, 55), named("thin"), 0, 16},
         {"a blinker", {64, 40, 1}, blinker, named("life"), 0, 8},
+        {"life, the engine's tiles", {256, 300, 1}, randomRuns(256 * 300, 9, 56), named("life"), 40, 0},
+        {"life on planes, the engine's tiles", {100, 90, 4}, randomRuns(100 * 90 * 4, 9, 57), named("life"), 40,
+         0},
     };
     for (const Case& c : cases) {
         for (const bool outsideSet : {false, true}) {
@@ -364,6 +367,7 @@ TEST(EngineTripsTogether, GroupsForEveryThreadCountGiveTheChainedResult) {
                 const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
                 np::EngineOptions options = smallTiles(outsideSet, c.maxFused);
                 options.tileColumns = c.tileColumns;
+                if (c.tileColumns == 0) options.tileRows = 0;
                 expectChained(c.image, c.shape, c.tables, c.rounds, c.rounds == 0, options);
             }
         }
