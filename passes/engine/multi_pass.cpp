@@ -73,7 +73,7 @@ RunOutcome countedRounds(const WalkPlan& plan, const TripSchedule& schedule, con
                          const std::function<void(std::size_t)>& progress) {
     RunOutcome outcome;
     RoundWalk walk(plan, tiles, image, out, schedule.tripsFor(maxRounds) <= 1);
-    const std::size_t together = schedule.tripsTogether(tiles.count(), threadsAvailable());
+    const std::size_t together = schedule.tripsPerGroup(tiles.count(), threadsAvailable());
     while (!outcome.stable && outcome.rounds < maxRounds) {
         // Trips the engine chooses run a few at a time with no wait for every tile between two;
         // rounds after the first that changes nothing change nothing either, and are not counted.

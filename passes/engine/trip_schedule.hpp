@@ -35,7 +35,7 @@ public:
     // Chosen: at least four, and enough that every thread has about `tileTripsPerThread` tiles'
     // trips in the group, so that the threads left idle while a group's last tiles end (a few
     // tiles' trips each time) cost a small part of it.
-    std::size_t tripsTogether(std::size_t tiles, std::size_t threads) const;
+    std::size_t tripsPerGroup(std::size_t tiles, std::size_t threads) const;
 
     // What one round costs in word operations per word of its tile, and a trip's memory.
     static double roundCost(const std::vector<const TableProgram*>& round);

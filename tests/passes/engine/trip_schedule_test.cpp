@@ -86,8 +86,8 @@ TEST(TripSchedule, ChosenTripsGoTogetherUntilEveryThreadHasItsShare) {
     for (const Case c : {Case{1, 1}, Case{60, 1}, Case{60, 15}, Case{7, 4}, Case{193, 15}, Case{5000, 15},
                          Case{1, 15}, Case{64, 2}}) {
         SCOPED_TRACE(testing::Message() << c.tiles << " tiles, " << c.threads << " threads");
-        EXPECT_EQ(given.tripsTogether(c.tiles, c.threads), 1u);
-        const std::size_t trips = chosen.tripsTogether(c.tiles, c.threads);
+        EXPECT_EQ(given.tripsPerGroup(c.tiles, c.threads), 1u);
+        const std::size_t trips = chosen.tripsPerGroup(c.tiles, c.threads);
         const std::size_t share = TripSchedule::tileTripsPerThread * c.threads;
         EXPECT_GE(trips, 4u);
         EXPECT_GE(trips * c.tiles, share);
@@ -95,7 +95,7 @@ TEST(TripSchedule, ChosenTripsGoTogetherUntilEveryThreadHasItsShare) {
         if (trips > 4) EXPECT_LT((trips - 1) * c.tiles, share);
     }
     // More threads share the same tiles: longer groups.
-    EXPECT_LT(chosen.tripsTogether(60, 4), chosen.tripsTogether(60, 15));
+    EXPECT_LT(chosen.tripsPerGroup(60, 4), chosen.tripsPerGroup(60, 15));
 }
 
 }  // namespace
