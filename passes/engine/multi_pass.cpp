@@ -73,13 +73,12 @@ RunOutcome countedRounds(const WalkPlan& plan, const TripSchedule& schedule, con
                          const std::function<void(std::size_t)>& progress) {
     RunOutcome outcome;
     RoundWalk walk(plan, tiles, image, out, schedule.tripsFor(maxRounds) <= 1);
-    const std::size_t together = schedule.tripsPerGroup(tiles.count(), threadsAvailable());
+    const std::size_t perGroup = schedule.tripsPerGroup(tiles.count(), threadsAvailable());
     while (!outcome.stable && outcome.rounds < maxRounds) {
-        // Trips the engine chooses run a few at a time with no wait for every tile between two;
+        // Trips the engine chooses run in groups with no wait for every tile between two;
         // rounds after the first that changes nothing change nothing either, and are not counted.
         std::vector<std::size_t> trips;
-        for (std::size_t left = maxRounds - outcome.rounds;
-             left > 0 && trips.size() < together;) {
+        for (std::size_t left = maxRounds - outcome.rounds; left > 0 && trips.size() < perGroup;) {
             trips.push_back(schedule.nextTrip(left));
             left -= trips.back();
         }

@@ -74,8 +74,8 @@ TileGrid makeTileGrid(std::size_t rows, std::size_t columns, std::size_t planes,
         // Tiles in whole waves of the threads, while a wave is a large part of the work, and on
         // several threads at least two waves: trips of one tile a thread go at the pace of the
         // slowest thread, as each tile waits for its neighbours' trips before its next (measured,
-        // a further `life` generation at 4096 x 4096 on 15 threads, the machine shared: 15
-        // tiles 71 to 75 G/s, 30 tiles 92 to 98, 60 tiles 92 to 96).
+        // a further `life` generation at 4096 x 4096 on 15 threads, the machine shared, medians
+        // of two runs: 15 tiles 71 and 75 G/s, 30 tiles 96 and 98, 60 tiles 92 and 96).
         const std::size_t lanes = std::max<std::size_t>(threads, 1), perColumn = planes * rowPieces;
         const std::size_t tiles = perColumn * columnPieces;
         if (tiles < 8 * lanes) {

@@ -53,12 +53,14 @@ TEST(TileGrid, SeveralThreadsGetWholeWavesOfAtLeastTwoTilesEach) {
     };
     for (const Case c : {Case{4096, 4096, 1, 15}, Case{2048, 2048, 1, 8}, Case{8192, 8192, 1, 15},
                          Case{1000, 300, 3, 4}, Case{256, 300, 1, 2}, Case{70, 5000, 2, 15}}) {
-        SCOPED_TRACE(testing::Message() << c.rows << " x " << c.columns << " x " << c.planes << ", "
-                                        << c.threads << " threads");
+        SCOPED_TRACE(testing::Message()
+                     << c.rows << " x " << c.columns << " x " << c.planes << ", " << c.threads << " threads");
         const TileGrid grid = makeTileGrid(c.rows, c.columns, c.planes, 0, 0, c.threads, 2);
         const std::size_t tiles = grid.tilesPerPlane() * c.planes;
         // A stack's planes are cut alike, so its waves are whole only where the planes divide them.
-        if (c.planes == 1) EXPECT_EQ(tiles % c.threads, 0u);
+        if (c.planes == 1) {
+            EXPECT_EQ(tiles % c.threads, 0u);
+        }
         EXPECT_GE(tiles, 2 * c.threads);
     }
     // Too narrow for two tiles a thread: tiles of eight columns at least.

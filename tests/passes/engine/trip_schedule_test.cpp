@@ -92,7 +92,9 @@ TEST(TripSchedule, ChosenTripsGoTogetherUntilEveryThreadHasItsShare) {
         EXPECT_GE(trips, 4u);
         EXPECT_GE(trips * c.tiles, share);
         // No more than it takes: one trip fewer would leave a thread short, unless four are the least.
-        if (trips > 4) EXPECT_LT((trips - 1) * c.tiles, share);
+        if (trips > 4) {
+            EXPECT_LT((trips - 1) * c.tiles, share);
+        }
     }
     // More threads share the same tiles: longer groups.
     EXPECT_LT(chosen.tripsPerGroup(60, 4), chosen.tripsPerGroup(60, 15));
