@@ -68,21 +68,17 @@ bool countRound(const WalkPlan& plan, const RoundFindings& round, RunOutcome& ou
     return false;
 }
 
-// Given trips run one at a time, each after a call between trips. Chosen ones run a few together,
-// enough that a thread held up on one tile leaves the others work of the next trips meanwhile.
-std::size_t tripsTogether(const TripSchedule& schedule) { return schedule.chosen() ? 4 : 1; }
-
 RunOutcome countedRounds(const WalkPlan& plan, const TripSchedule& schedule, const Tiles& tiles,
                          const ByteStack& image, std::uint8_t* out, std::size_t maxRounds,
                          const std::function<void(std::size_t)>& progress) {
     RunOutcome outcome;
     RoundWalk walk(plan, tiles, image, out, schedule.tripsFor(maxRounds) <= 1);
+    const std::size_t perGroup = schedule.tripsPerGroup(tiles.count(), threadsAvailable());
     while (!outcome.stable && outcome.rounds < maxRounds) {
-        // Trips the engine chooses run a few at a time with no wait for every tile between two;
+        // Trips the engine chooses run in groups with no wait for every tile between two;
         // rounds after the first that changes nothing change nothing either, and are not counted.
         std::vector<std::size_t> trips;
-        for (std::size_t left = maxRounds - outcome.rounds;
-             left > 0 && trips.size() < tripsTogether(schedule);) {
+        for (std::size_t left = maxRounds - outcome.rounds; left > 0 && trips.size() < perGroup;) {
             trips.push_back(schedule.nextTrip(left));
             left -= trips.back();
         }

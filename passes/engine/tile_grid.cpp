@@ -71,11 +71,16 @@ TileGrid makeTileGrid(std::size_t rows, std::size_t columns, std::size_t planes,
         const std::size_t rowPieces = count(rows, coreRows);
         std::size_t columnPieces =
             count(columns, std::max<std::size_t>(8, budget / std::max<std::size_t>(coreRows, 1)));
-        // Tiles in whole waves of the threads, while a wave is a large part of the work.
+        // Tiles in whole waves of the threads, while a wave is a large part of the work, and on
+        // several threads at least two waves: trips of one tile a thread go at the pace of the
+        // slowest thread, as each tile waits for its neighbours' trips before its next (measured,
+        // a further `life` generation at 4096 x 4096 on 15 threads, the machine shared, medians
+        // of two runs: 15 tiles 71 and 75 G/s, 30 tiles 96 and 98, 60 tiles 92 and 96).
         const std::size_t lanes = std::max<std::size_t>(threads, 1), perColumn = planes * rowPieces;
         const std::size_t tiles = perColumn * columnPieces;
         if (tiles < 8 * lanes) {
-            const std::size_t waves = count(tiles, lanes) * lanes;
+            const std::size_t fewestWaves = lanes > 1 ? 2 : 1;
+            const std::size_t waves = std::max(count(tiles, lanes), fewestWaves) * lanes;
             columnPieces = std::min(count(waves, perColumn), std::max<std::size_t>(1, columns / 8));
         }
         coreColumns = count(columns, columnPieces);

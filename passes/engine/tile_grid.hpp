@@ -63,7 +63,8 @@ std::size_t l2CacheBytes();
 // Cuts a rows x columns plane into tiles of about `coreRows` x `coreColumns` (zero: chosen so
 // that the `tilePlanes` packed planes a tile's trip holds at once, 2 or 3, fit in L2 beside the
 // pass's own scratch, whole columns where they fit, and a stack of `planes` planes cut into
-// whole waves of `threads` tiles where that is fewer than eight waves).
+// whole waves of `threads` tiles where that is fewer than eight waves, at least two on several
+// threads).
 TileGrid makeTileGrid(std::size_t rows, std::size_t columns, std::size_t planes, std::size_t coreRows,
                       std::size_t coreColumns, std::size_t threads, std::size_t tilePlanes = 3);
 

@@ -47,4 +47,10 @@ std::size_t TripSchedule::nextTrip(std::size_t remaining) const {
     return (remaining + trips - 1) / trips;
 }
 
+std::size_t TripSchedule::tripsPerGroup(std::size_t tiles, std::size_t threads) const {
+    if (!chosen_) return 1;
+    const std::size_t wanted = tileTripsPerThread * std::max<std::size_t>(threads, 1);
+    return std::max<std::size_t>(4, (wanted + tiles - 1) / std::max<std::size_t>(tiles, 1));
+}
+
 }  // namespace nbrmapc::passes

@@ -30,10 +30,20 @@ public:
     std::size_t tripsFor(std::size_t rounds) const;
     // The rounds of the next trip when `remaining` are left: the trips as even as they go.
     std::size_t nextTrip(std::size_t remaining) const;
+    // How many trips of a counted run go together, with no wait for every tile between two, on
+    // `tiles` tiles and `threads` threads. Given: one, each after its own call between trips.
+    // Chosen: at least four, and enough that every thread has about `tileTripsPerThread` tiles'
+    // trips in the group, so that the threads left idle while a group's last tiles end (a few
+    // tiles' trips each time) cost a small part of it.
+    std::size_t tripsPerGroup(std::size_t tiles, std::size_t threads) const;
 
     // What one round costs in word operations per word of its tile, and a trip's memory.
     static double roundCost(const std::vector<const TableProgram*>& round);
     static constexpr double tripCost = 12;
+    // Measured (a further `life` generation at 8192 x 8192, 60 tiles on 15 threads, the machine
+    // shared): groups of 4 trips, 16 tiles' trips a thread, kept the threads busy 0.68 to 0.80
+    // of the time; one group of all 13 trips, 52 a thread, 0.80 to 0.96.
+    static constexpr std::size_t tileTripsPerThread = 64;
 
 private:
     std::size_t roundsPerTrip_;

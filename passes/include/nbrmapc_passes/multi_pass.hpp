@@ -68,9 +68,10 @@ struct RunOutcome {
 // 0 or 1, column-major and contiguous. `progress` (may be empty) is called with every round's
 // number once its round is known to have run, in order, outside any parallel region.
 // `betweenTrips` (may be empty) is called on the calling thread before every trip through memory,
-// or before every few trips that run together where the engine chooses the trips (no
-// maxFusedPasses), outside any parallel region, so that a caller can end a long run: whatever it
-// throws leaves the call, with `out` holding no image.
+// or before every group of trips that run together where the engine chooses the trips (no
+// maxFusedPasses; a group gives each thread a few dozen tiles' trips), outside any parallel
+// region, so that a caller can end a long run: whatever it throws leaves the call, with `out`
+// holding no image.
 RunOutcome runRounds(const std::vector<const TableProgram*>& round, const ByteStack& image, std::uint8_t* out,
                      std::size_t maxRounds, bool untilStable, const EngineOptions& options,
                      const std::function<void(std::size_t)>& progress,

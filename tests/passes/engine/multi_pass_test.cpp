@@ -328,6 +328,66 @@ TEST(EngineTripsTogether, TilesThatGoOnAtTheirOwnPaceGiveTheChainedResult) {
     }
 }
 
+// Groups of trips as long as the threads ask for: one thread takes several short groups, fifteen
+// take one group of every trip of a short run, or a few of a long one. Soups, a stack of planes,
+// an image whose last tiles are narrower and shorter than the others, tiles narrower than a trip's
+// halo (which go trip by trip), until stable and a cycle, each as chained calls.
+TEST(EngineTripsTogether, GroupsForEveryThreadCountGiveTheChainedResult) {
+    struct Case {
+        std::string name;
+        Shape shape;
+        Bytes image;
+        std::vector<Bytes> tables;
+        std::uint64_t rounds;     // zero: until stable
+        std::size_t tileColumns;  // zero: the tiles the engine picks for the threads
+        std::size_t maxFused = 0;
+    };
+    Bytes blinker(64 * 40, 0);  // a cycle of period 2 from the start, among a few tiles
+    for (const std::uint64_t r : {30, 31, 32}) blinker[20 * 64 + r] = 1;
+    const std::vector<Case> cases = {
+        {"life, 76 tiles", {256, 300, 1}, randomRuns(256 * 300, 9, 51), named("life"), 90, 16},
+        {"life, last tiles of 59 rows and 2 columns",
+         {251, 146, 1},
+         randomRuns(251 * 146, 9, 52),
+         named("life"),
+         61,
+         16},
+        {"life on planes", {130, 70, 3}, randomRuns(130 * 70 * 3, 9, 53), named("life"), 45, 16},
+        {"dilation wave", {200, 120, 1}, withCells(200, 120, {{150, 100}}), named("dilate"), 80, 16},
+        {"erosion, a trip of 5 across tiles of 2 columns",
+         {128, 60, 1},
+         randomRuns(128 * 60, 20, 54),
+         named("erode"),
+         9,
+         2,
+         5},
+        {"erosion, tiles of 2 columns", {128, 60, 1}, randomRuns(128 * 60, 20, 54), named("erode"), 9, 2},
+        {"thin until stable", {200, 110, 1}, randomRuns(200 * 110, 12, 55), named("thin"), 0, 16},
+        {"a blinker", {64, 40, 1}, blinker, named("life"), 0, 8},
+        {"life, the engine's tiles", {256, 300, 1}, randomRuns(256 * 300, 9, 56), named("life"), 40, 0},
+        {"life on planes, the engine's tiles",
+         {100, 90, 4},
+         randomRuns(100 * 90 * 4, 9, 57),
+         named("life"),
+         40,
+         0},
+    };
+    for (const Case& c : cases) {
+        for (const bool outsideSet : {false, true}) {
+            for (const int threads : {1, 2, 4, 15}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << (outsideSet ? ", outside set, " : ", outside clear, ") << threads
+                             << " threads");
+                const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+                np::EngineOptions options = smallTiles(outsideSet, c.maxFused);
+                options.tileColumns = c.tileColumns;
+                if (c.tileColumns == 0) options.tileRows = 0;
+                expectChained(c.image, c.shape, c.tables, c.rounds, c.rounds == 0, options);
+            }
+        }
+    }
+}
+
 // Per round, as chained plug-in calls: whether any pixel inside the rectangle, in any plane,
 // changed; the rounds stop after the first that changes nothing anywhere, as the engine's do.
 std::vector<bool> chainedWatch(const Bytes& stack, const Shape& shape, const std::vector<Bytes>& tables,

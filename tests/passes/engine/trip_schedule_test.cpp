@@ -76,5 +76,29 @@ TEST(TripSchedule, ChosenTripsAreTheNearestWholeNumberOfTheBestLength) {
     }
 }
 
+// Given trips keep their own call between trips; chosen ones go in groups that give every thread
+// its share of tiles' trips, never fewer than four trips.
+TEST(TripSchedule, ChosenTripsGoTogetherUntilEveryThreadHasItsShare) {
+    const TripSchedule given({&erode}, 4, 1000), chosen({&erode}, 0, 1000);
+    struct Case {
+        std::size_t tiles, threads;
+    };
+    for (const Case c : {Case{1, 1}, Case{60, 1}, Case{60, 15}, Case{7, 4}, Case{193, 15}, Case{5000, 15},
+                         Case{1, 15}, Case{64, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.tiles << " tiles, " << c.threads << " threads");
+        EXPECT_EQ(given.tripsPerGroup(c.tiles, c.threads), 1u);
+        const std::size_t trips = chosen.tripsPerGroup(c.tiles, c.threads);
+        const std::size_t share = TripSchedule::tileTripsPerThread * c.threads;
+        EXPECT_GE(trips, 4u);
+        EXPECT_GE(trips * c.tiles, share);
+        // No more than it takes: one trip fewer would leave a thread short, unless four are the least.
+        if (trips > 4) {
+            EXPECT_LT((trips - 1) * c.tiles, share);
+        }
+    }
+    // More threads share the same tiles: longer groups.
+    EXPECT_LT(chosen.tripsPerGroup(60, 4), chosen.tripsPerGroup(60, 15));
+}
+
 }  // namespace
 }  // namespace nbrmapc::passes
