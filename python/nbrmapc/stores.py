@@ -223,6 +223,7 @@ def store_passes(
     _still=(),
     _records=False,
     _from_records=False,
+    _until_stable=False,
 ):
     """The tasks that run passes from one chunked store to another, every block of chunks on its own.
 
@@ -258,7 +259,7 @@ def store_passes(
         check_iterations(iterations)
         tables = logical_tables(lut) * iterations
     margin = len(tables)
-    block = plan.work_block(target.shape, target.chunks)
+    block = plan.work_block(target.shape, target.chunks, until_stable=_until_stable)
     if any(side < margin for side in plan.lending_sides(target.shape, block)):
         raise ValueError(
             f"blocks of {block[-2]} by {block[-1]} pixels are thinner than the {margin} passes' margin; "
@@ -291,11 +292,11 @@ def _check_shapes(source, target):
         )
 
 
-def chunks_per_task(array, margin=0):
+def chunks_per_task(array, margin=0, *, until_stable=False):
     """How many chunks of `array` each task of `store_passes` (or of a footprint operation whose
-    margin is `margin`, see `footprint_margin`) writes into it, in the tasks' order (for a count of
-    chunks done, say)."""
-    block = plan.work_block(array.shape, array.chunks, margin)
+    margin is `margin`, see `footprint_margin`; or, `until_stable`, of an exchange of `store_rounds`
+    with None) writes into it, in the tasks' order (for a count of chunks done, say)."""
+    block = plan.work_block(array.shape, array.chunks, margin, until_stable)
     counts = []
     for index in np.ndindex(*grid(array, block)):
         sides = [part.stop - part.start for part in selection(array, index, block)]
@@ -387,7 +388,9 @@ def store_rounds(
         wide. Default: for a number, 64 passes' worth, or 1/32 of the
         thinnest block side if that is more, but no more than that side; for
         None, 1/8 of that side in passes (64 when each image is one block,
-        which lends no margins). A block that no round
+        which lends no margins); with None the blocks are whole chunks at
+        least 2048 pixels a side (or the whole side), not 256, so that the
+        margins' share of the work and the exchanges are few. A block that no round
         of an exchange changed, beside blocks that changed none of the strips
         they lend it, is left as it was in the next: its stored chunks are
         copied, not read, run and written again.
@@ -412,8 +415,9 @@ def store_rounds(
         check_iterations(iterations)
     compute = compute or (lambda tasks, first, rounds: dask.compute(*tasks))
     each = rounds_per_exchange
+    until_stable = iterations is None
+    block = plan.work_block(source.shape, source.chunks, until_stable=until_stable)
     if each is None:
-        block = plan.work_block(source.shape, source.chunks)
         lending = plan.lending_sides(source.shape, block)
         thinnest = min(lending or block[-2:])
         if iterations is None:
@@ -443,6 +447,7 @@ def store_rounds(
             _still=() if digests else stillness.still(),
             _records=not digests,
             _from_records=not digests and current is not source,
+            _until_stable=until_stable,
         )
         found = list(compute(tasks, done + 1, rounds))
         if digests:
@@ -454,7 +459,7 @@ def store_rounds(
     # each block lends beside its chunks, where the next exchange's tasks read them; an image that
     # comes back to an earlier state at an exchange's end cycles, and runs again from the start
     # keeping every round's digests to tell where its cycle begins and how long it is.
-    digests, stillness = False, _Stillness(source, plan.work_block(source.shape, source.chunks))
+    digests, stillness = False, _Stillness(source, block)
     result, rounds, stable, cycles = plan.until_unchanged(source, exchange, iterations)
     if result is not source:
         drop_records(result)

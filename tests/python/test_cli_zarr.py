@@ -79,7 +79,8 @@ def test_a_store_of_one_pixel_chunks_gives_the_whole_images_result_and_rounds(tm
     ids=["until stable", "100", "1", "0"],
 )
 def test_a_store_run_on_a_terminal_draws_one_count_with_a_bar_and_leaves_a_closing_line(tmp_path, options):
-    # Four blocks of 3 by 3 chunks, which exchange margins several times until stable.
+    # Four blocks of 3 by 3 chunks for a fixed count; until stable, one block of all 36, whose tasks
+    # write 36 chunks each, not 9.
     image = np.zeros((600, 600), dtype=bool)
     image[40:560, 30:570] = True
     source = store(tmp_path / "in.zarr", image, (100, 100))

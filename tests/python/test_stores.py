@@ -33,6 +33,7 @@ def blocks(request, monkeypatch):
     small images here are many blocks that exchange margins, or the default."""
     if request.param is not None:
         monkeypatch.setattr(plan, "UNIT_SIDE", request.param)
+        monkeypatch.setattr(plan, "STILL_UNIT_SIDE", request.param)
 
 
 @pytest.mark.parametrize("border", [False, True])
@@ -187,6 +188,31 @@ def test_each_task_writes_a_block_of_whole_chunks(shape, chunks, counts):
     assert stores.chunks_per_task(zarr.zeros(shape, chunks=chunks, dtype=bool)) == counts
 
 
+@pytest.mark.parametrize(
+    "shape, chunks, counts",
+    [
+        ((5000, 3000), (1024, 1024), [4, 2, 4, 2, 2, 1]),
+        ((3000, 2048), (2048, 2048), [1, 1]),
+        ((700, 20), (100, 7), [21]),
+        ((2, 4100, 90), (1, 700, 90), [3, 3, 3, 3]),
+    ],
+    ids=str,
+)
+def test_a_run_until_stable_takes_blocks_of_2048_pixels_a_side(shape, chunks, counts):
+    # Its margins are a share of the block's side: larger blocks, fewer exchanges.
+    array = zarr.zeros(shape, chunks=chunks, dtype=bool)
+    assert stores.chunks_per_task(array, until_stable=True) == counts
+    source, new_store = array, lambda: zarr.zeros(shape, chunks=chunks, dtype=bool)
+    made = []
+
+    def compute(tasks, first, rounds):
+        made.append(len(tasks))
+        return dask.compute(*tasks)
+
+    stores.store_rounds(source, new_store, "erode", None, compute=compute)
+    assert made == [len(counts)]
+
+
 def test_the_progress_bar_counts_chunks_against_those_of_the_exchanges_known_so_far(monkeypatch):
     pytest.importorskip("tqdm")
     from nbrmapc.cli.scheduler import Progress
@@ -273,6 +299,7 @@ def test_chunks_that_stopped_are_copied_as_stored_not_run_again(monkeypatch):
     # The snake lies inside one chunk, far from the strips it lends: after the first exchange
     # only its chunk runs, and every other one is copied as it was stored.
     monkeypatch.setattr(plan, "UNIT_SIDE", 1)
+    monkeypatch.setattr(plan, "STILL_UNIT_SIDE", 1)
     image = _snake((96, 96), ((36, 58), (36, 60)))
     source, new_store = _stores(image, (32, 32))
     running = []
@@ -309,6 +336,7 @@ def test_store_until_stable_finds_a_cycle_that_begins_late_as_the_whole_image_do
 def test_a_stack_whose_images_stop_at_very_different_rounds(rng, name, chunks, monkeypatch):
     # Each image its own; the stack is stable once its last image is, as every image is alone.
     monkeypatch.setattr(plan, "UNIT_SIDE", 1)
+    monkeypatch.setattr(plan, "STILL_UNIT_SIDE", 1)
     shape = (100, 130)
     stack = np.stack(
         [_snake(shape, ((40, 60), (20, 110))), _blob_and_noise(shape, rng), np.zeros(shape, dtype=bool)]
