@@ -442,3 +442,17 @@ def test_store_layouts_give_the_same_pixels(tmp_path, image, chunks, options):
     written = zarr.open(str(tmp_path / "out.zarr"), mode="r")
     assert (written.chunks, written.order) == (chunks, options.get("order", "C"))
     np.testing.assert_array_equal(written[:], nbrmapc.apply(image, "erode", 2))
+
+
+@pytest.mark.parametrize("cores, setting, workers", [(1, None, 1), (3, None, 3), (15, None, 8), (3, "6", 6)])
+def test_the_local_scheduler_works_on_a_chunk_per_core_it_may_use(monkeypatch, cores, setting, workers):
+    # Pinned to a few cores of a larger machine (taskset), as many tasks at once as those cores.
+    from nbrmapc.cli import scheduler
+
+    monkeypatch.setattr(os, "sched_getaffinity", lambda pid: set(range(cores)))
+    monkeypatch.setattr(os, "cpu_count", lambda: 15)
+    if setting is None:
+        monkeypatch.delenv("DASK_NUM_WORKERS", raising=False)
+    else:
+        monkeypatch.setenv("DASK_NUM_WORKERS", setting)
+    assert scheduler._worker_count() == workers
