@@ -44,8 +44,8 @@ from .chunked.framed import framed_passes
 from .chunked.reader import ChunkError, grid, read_chunk, selection
 from .chunked.stored import copy_block
 from .chunked.worker_threads import size_to_workers
+from .chunked.worn_rounds import worn_rounds
 from .core.arguments import as_table, check_iterations, check_pixel_dtype, logical_tables, switch
-from .core.fused import fused_rounds
 from .morphology.operations import checked
 
 __all__ = [
@@ -91,24 +91,22 @@ def _passes_with_changes(work, pad, tables, border, margin, per_round):
     """The passes in rounds of `per_round` tables, and after each round a count that grows
     whenever the chunk (`margin` in) changed: equal counts, the same chunk.
 
-    The rounds run in one call of the multi-pass engine over the block
-    less its frame, which records per round whether the chunk changed; once a round leaves
+    The rounds run in a few calls of the multi-pass engine over the block less its frame
+    (`worn_rounds`), which record per round whether the chunk changed; once a round leaves
     the whole block as it was, the rounds after it would too, so they are not run.
     """
     (top, bottom), (left, right) = pad
     rounds = len(tables) // per_round
     world = work[top : work.shape[0] - bottom, left : work.shape[1] - right]
     # The frame lies inside the margin on every side, so the chunk lies inside the world.
-    rows = (margin - top, world.shape[0] - (margin - bottom))
-    columns = (margin - left, world.shape[1] - (margin - right))
-    world, found = fused_rounds(
-        world, tables[:per_round], rounds, False, border, False, watch=(*rows, *columns)
-    )
+    watch = (margin - top, world.shape[0] - (margin - bottom), margin - left, world.shape[1] - (margin - right))
+    wearing = [side == 0 for side in (top, bottom, left, right)]
+    chunk, changes = worn_rounds(world, tables[:per_round], rounds, border, watch, wearing)
     counts = [0]
-    for changed in found["watch_changes"]:
+    for changed in changes:
         counts.append(counts[-1] + changed)
     counts += [counts[-1]] * (rounds + 1 - len(counts))
-    return world[slice(*rows), slice(*columns)], counts
+    return chunk, counts
 
 
 def _outside_pad(target, part, margin):
