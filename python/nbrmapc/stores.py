@@ -42,7 +42,7 @@ from .chunked.band_records import (
 from .chunked.footprint_chunks import STEPS, footprint_margins, framed_cut
 from .chunked.framed import framed_passes
 from .chunked.reader import ChunkError, grid, read_chunk, selection
-from .chunked.stored import copy_block
+from .chunked.stored import copy_block, stored_alike
 from .chunked.worker_threads import size_to_workers
 from .chunked.worn_rounds import worn_rounds
 from .core.arguments import as_table, check_iterations, check_pixel_dtype, logical_tables, switch
@@ -129,14 +129,28 @@ class _Passes:
 
 
 def _run_chunk(
-    target, index, block, work, passes, border, margin, offsets, bands, digests, changes=False, records=False
+    target,
+    index,
+    block,
+    work,
+    passes,
+    border,
+    margin,
+    offsets,
+    bands,
+    digests,
+    changes=False,
+    records=False,
+    kept=None,
 ):
     """Frames the block read by `read_chunk` with its neighbours' bands, runs the passes and writes it,
     with `records` the strips it lends as well.
 
     Returns, with `digests` (tables per round), the block's digests before and after each round.
     With `changes` as well it returns instead counts of its changes (which tell a stop but not a
-    cycle), whether the strips its neighbours read of it changed, and its digest after the passes.
+    cycle), whether the strips its neighbours read of it changed, and its digest after the passes;
+    a block that no round changed is then copied from `kept` as stored there (with its record),
+    where that is the store it was read from and stores pixels alike, not encoded again.
     """
     size_to_workers()
     tables = passes.tables()
@@ -144,7 +158,9 @@ def _run_chunk(
     part = selection(target, index, block)
     rows, cols = part[-2:]
     pad = _outside_pad(target, part, margin)
-    strips = list(_bands(work, margin).values()) if changes else None
+    # The passes give new arrays, so the strips the block lent before them stay as they were in `work`.
+    inside = work[..., margin : work.shape[-2] - margin, margin : work.shape[-1] - margin]
+    strips = list(edge_strips(inside, margin).values()) if changes else None
 
     def passes(image):
         if changes:
@@ -163,12 +179,15 @@ def _run_chunk(
             per_image.append(found)
         # The stack's state after a round is the states of all its images after it.
         found = list(zip(*per_image)) if digests else None
-    target[part] = chunk
-    if records:
-        write_record(target, index, chunk, margin)
+    changed = not changes or any(state != found[0] for state in found)
+    if not changed and kept is not None:
+        _copy_still(kept, target, index, block, records)
+    else:
+        target[part] = chunk
+        if records:
+            write_record(target, index, chunk, margin)
     if not changes:
         return found
-    changed = any(state != found[0] for state in found)
     lent = edge_strips(chunk, margin).values()
     moved = changed and any(not np.array_equal(before, after) for before, after in zip(strips, lent))
     return found, moved, plan.digest(chunk)
@@ -183,8 +202,9 @@ def _run_from_records(source, target, index, block, passes, border, margin, offs
         read_record(source, (*lead, row + down, col + right), block, margin, facing_side(down, right))
         for down, right in offsets
     ]
+    kept = source if stored_alike(source, target) else None
     return _run_chunk(
-        target, index, block, work, passes, border, margin, offsets, bands, digests, changes, records=True
+        target, index, block, work, passes, border, margin, offsets, bands, digests, changes, True, kept
     )
 
 

@@ -318,6 +318,59 @@ def test_chunks_that_stopped_are_copied_as_stored_not_run_again(monkeypatch):
     assert running == [9] + [1] * (len(running) - 1) and len(running) > 5
 
 
+@pytest.mark.parametrize("iterations, per_exchange", [(None, 4), (None, 3), (60, 4)])
+@pytest.mark.parametrize("box", [((36, 58), (36, 64)), ((40, 64), (34, 60))], ids=["to the right", "below"])
+def test_a_block_that_runs_without_changing_is_copied_as_stored_not_encoded_again(
+    monkeypatch, iterations, per_exchange, box
+):
+    # The snake's end reaches into the strip its chunk lends the empty chunk beside it, which runs
+    # again whenever that strip changes and stays empty: it is copied, not written through zarr.
+    monkeypatch.setattr(plan, "UNIT_SIDE", 1)
+    monkeypatch.setattr(plan, "STILL_UNIT_SIDE", 1)
+    image = _snake((96, 96), box)
+    source = zarr.array(image, chunks=(32, 32))
+    made, written = [], []
+
+    def new_store():
+        made.append(zarr.zeros(image.shape, chunks=(32, 32), dtype=bool))
+        written.append(set())
+        return made[-1]
+
+    setitem = zarr.Array.__setitem__
+
+    def noting(array, selection, value):
+        for store, blocks in zip(made, written):
+            if store is array:
+                blocks.add(tuple(part.start // 32 for part in selection))
+        setitem(array, selection, value)
+
+    monkeypatch.setattr(zarr.Array, "__setitem__", noting)
+    ran_unchanged = []
+
+    def compute(tasks, first, rounds):
+        results = dask.compute(*tasks)
+        ran_unchanged.append(sum(1 for result in results if result and len(set(result[0])) == 1))
+        return results
+
+    whole = nbrmapc.apply(image, "prune", iterations)
+    result, _, _ = stores.store_rounds(
+        source, new_store, "prune", iterations, rounds_per_exchange=per_exchange, compute=compute
+    )
+    np.testing.assert_array_equal(result[:], whole[0] if iterations is None else whole)
+    assert sum(ran_unchanged[1:]) > 0
+    for before, after, blocks in zip(made, made[1:], written[1:]):
+        changed = {
+            (row, col)
+            for row in range(3)
+            for col in range(3)
+            if not np.array_equal(
+                before[32 * row : 32 * row + 32, 32 * col : 32 * col + 32],
+                after[32 * row : 32 * row + 32, 32 * col : 32 * col + 32],
+            )
+        }
+        assert blocks == changed
+
+
 @pytest.mark.parametrize("seed", [2, 7, 14])
 def test_store_until_stable_finds_a_cycle_that_begins_late_as_the_whole_image_does(seed, blocks):
     # Soups that settle, after 100 to 250 rounds, into still lifes beside blinkers.
