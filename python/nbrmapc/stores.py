@@ -407,9 +407,9 @@ def store_rounds(
         thinnest block side if that is more, but no more than that side; for
         None, 1/8 of that side in passes (64 when each image is one block,
         which lends no margins); with None the blocks are whole chunks at
-        least 2048 pixels a side (or the whole side), not 256, so that the
-        margins' share of the work and the exchanges are few. A block that no round
-        of an exchange changed, beside blocks that changed none of the strips
+        least 2048 pixels a side (or the whole side), not 256, so that each
+        exchange runs more rounds and the exchanges are fewer. A block that no
+        round of an exchange changed, beside blocks that changed none of the strips
         they lend it, is left as it was in the next: its stored chunks are
         copied, not read, run and written again.
     compute : callable, optional

@@ -26,8 +26,8 @@ _EXCHANGE_PASSES = 64
 # than the passes over a small one.
 UNIT_SIDE = 256
 # A store run until stable takes blocks at least this many pixels a side: its margins are a share
-# of the side (_STILL_MARGIN_FRACTION), so a larger block needs fewer exchanges, fewer tasks and
-# less margin per pixel of its own. Measured, thin until stable on 8192-by-8192 blobs in chunks of
+# of the side (_STILL_MARGIN_FRACTION), so a larger block runs more rounds per exchange for the
+# same share, and the run needs fewer exchanges and fewer tasks in each. Measured, thin until stable on 8192-by-8192 blobs in chunks of
 # 1024 on 4 cores: 1.49 s with blocks of 2048 against 2.22 s with blocks of one chunk.
 STILL_UNIT_SIDE = 2048
 
