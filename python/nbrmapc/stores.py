@@ -42,10 +42,10 @@ from .chunked.band_records import (
 from .chunked.footprint_chunks import STEPS, footprint_margins, framed_cut
 from .chunked.framed import framed_passes
 from .chunked.reader import ChunkError, grid, read_chunk, selection
-from .chunked.stored import copy_block
+from .chunked.stored import copy_block, stored_alike
 from .chunked.worker_threads import size_to_workers
+from .chunked.worn_rounds import worn_rounds
 from .core.arguments import as_table, check_iterations, check_pixel_dtype, logical_tables, switch
-from .core.fused import fused_rounds
 from .morphology.operations import checked
 
 __all__ = [
@@ -91,24 +91,22 @@ def _passes_with_changes(work, pad, tables, border, margin, per_round):
     """The passes in rounds of `per_round` tables, and after each round a count that grows
     whenever the chunk (`margin` in) changed: equal counts, the same chunk.
 
-    The rounds run in one call of the multi-pass engine over the block
-    less its frame, which records per round whether the chunk changed; once a round leaves
+    The rounds run in a few calls of the multi-pass engine over the block less its frame
+    (`worn_rounds`), which record per round whether the chunk changed; once a round leaves
     the whole block as it was, the rounds after it would too, so they are not run.
     """
     (top, bottom), (left, right) = pad
     rounds = len(tables) // per_round
     world = work[top : work.shape[0] - bottom, left : work.shape[1] - right]
     # The frame lies inside the margin on every side, so the chunk lies inside the world.
-    rows = (margin - top, world.shape[0] - (margin - bottom))
-    columns = (margin - left, world.shape[1] - (margin - right))
-    world, found = fused_rounds(
-        world, tables[:per_round], rounds, False, border, False, watch=(*rows, *columns)
-    )
+    watch = (margin - top, world.shape[0] - (margin - bottom), margin - left, world.shape[1] - (margin - right))
+    wearing = [side == 0 for side in (top, bottom, left, right)]
+    chunk, changes = worn_rounds(world, tables[:per_round], rounds, border, watch, wearing)
     counts = [0]
-    for changed in found["watch_changes"]:
+    for changed in changes:
         counts.append(counts[-1] + changed)
     counts += [counts[-1]] * (rounds + 1 - len(counts))
-    return world[slice(*rows), slice(*columns)], counts
+    return chunk, counts
 
 
 def _outside_pad(target, part, margin):
@@ -131,14 +129,28 @@ class _Passes:
 
 
 def _run_chunk(
-    target, index, block, work, passes, border, margin, offsets, bands, digests, changes=False, records=False
+    target,
+    index,
+    block,
+    work,
+    passes,
+    border,
+    margin,
+    offsets,
+    bands,
+    digests,
+    changes=False,
+    records=False,
+    kept=None,
 ):
     """Frames the block read by `read_chunk` with its neighbours' bands, runs the passes and writes it,
     with `records` the strips it lends as well.
 
     Returns, with `digests` (tables per round), the block's digests before and after each round.
     With `changes` as well it returns instead counts of its changes (which tell a stop but not a
-    cycle), whether the strips its neighbours read of it changed, and its digest after the passes.
+    cycle), whether the strips its neighbours read of it changed, and its digest after the passes;
+    a block that no round changed is then copied from `kept` as stored there (with its record),
+    where that is the store it was read from and stores pixels alike, not encoded again.
     """
     size_to_workers()
     tables = passes.tables()
@@ -146,7 +158,9 @@ def _run_chunk(
     part = selection(target, index, block)
     rows, cols = part[-2:]
     pad = _outside_pad(target, part, margin)
-    strips = list(_bands(work, margin).values()) if changes else None
+    # The passes give new arrays, so the strips the block lent before them stay as they were in `work`.
+    inside = work[..., margin : work.shape[-2] - margin, margin : work.shape[-1] - margin]
+    strips = list(edge_strips(inside, margin).values()) if changes else None
 
     def passes(image):
         if changes:
@@ -165,12 +179,15 @@ def _run_chunk(
             per_image.append(found)
         # The stack's state after a round is the states of all its images after it.
         found = list(zip(*per_image)) if digests else None
-    target[part] = chunk
-    if records:
-        write_record(target, index, chunk, margin)
+    changed = not changes or any(state != found[0] for state in found)
+    if not changed and kept is not None:
+        _copy_still(kept, target, index, block, records)
+    else:
+        target[part] = chunk
+        if records:
+            write_record(target, index, chunk, margin)
     if not changes:
         return found
-    changed = any(state != found[0] for state in found)
     lent = edge_strips(chunk, margin).values()
     moved = changed and any(not np.array_equal(before, after) for before, after in zip(strips, lent))
     return found, moved, plan.digest(chunk)
@@ -185,8 +202,9 @@ def _run_from_records(source, target, index, block, passes, border, margin, offs
         read_record(source, (*lead, row + down, col + right), block, margin, facing_side(down, right))
         for down, right in offsets
     ]
+    kept = source if stored_alike(source, target) else None
     return _run_chunk(
-        target, index, block, work, passes, border, margin, offsets, bands, digests, changes, records=True
+        target, index, block, work, passes, border, margin, offsets, bands, digests, changes, True, kept
     )
 
 
@@ -223,6 +241,7 @@ def store_passes(
     _still=(),
     _records=False,
     _from_records=False,
+    _until_stable=False,
 ):
     """The tasks that run passes from one chunked store to another, every block of chunks on its own.
 
@@ -258,7 +277,7 @@ def store_passes(
         check_iterations(iterations)
         tables = logical_tables(lut) * iterations
     margin = len(tables)
-    block = plan.work_block(target.shape, target.chunks)
+    block = plan.work_block(target.shape, target.chunks, until_stable=_until_stable)
     if any(side < margin for side in plan.lending_sides(target.shape, block)):
         raise ValueError(
             f"blocks of {block[-2]} by {block[-1]} pixels are thinner than the {margin} passes' margin; "
@@ -291,11 +310,11 @@ def _check_shapes(source, target):
         )
 
 
-def chunks_per_task(array, margin=0):
+def chunks_per_task(array, margin=0, *, until_stable=False):
     """How many chunks of `array` each task of `store_passes` (or of a footprint operation whose
-    margin is `margin`, see `footprint_margin`) writes into it, in the tasks' order (for a count of
-    chunks done, say)."""
-    block = plan.work_block(array.shape, array.chunks, margin)
+    margin is `margin`, see `footprint_margin`; or, `until_stable`, of an exchange of `store_rounds`
+    with None) writes into it, in the tasks' order (for a count of chunks done, say)."""
+    block = plan.work_block(array.shape, array.chunks, margin, until_stable)
     counts = []
     for index in np.ndindex(*grid(array, block)):
         sides = [part.stop - part.start for part in selection(array, index, block)]
@@ -387,8 +406,10 @@ def store_rounds(
         wide. Default: for a number, 64 passes' worth, or 1/32 of the
         thinnest block side if that is more, but no more than that side; for
         None, 1/8 of that side in passes (64 when each image is one block,
-        which lends no margins). A block that no round
-        of an exchange changed, beside blocks that changed none of the strips
+        which lends no margins); with None the blocks are whole chunks at
+        least 2048 pixels a side (or the whole side), not 256, so that each
+        exchange runs more rounds and the exchanges are fewer. A block that no
+        round of an exchange changed, beside blocks that changed none of the strips
         they lend it, is left as it was in the next: its stored chunks are
         copied, not read, run and written again.
     compute : callable, optional
@@ -412,8 +433,9 @@ def store_rounds(
         check_iterations(iterations)
     compute = compute or (lambda tasks, first, rounds: dask.compute(*tasks))
     each = rounds_per_exchange
+    until_stable = iterations is None
+    block = plan.work_block(source.shape, source.chunks, until_stable=until_stable)
     if each is None:
-        block = plan.work_block(source.shape, source.chunks)
         lending = plan.lending_sides(source.shape, block)
         thinnest = min(lending or block[-2:])
         if iterations is None:
@@ -443,6 +465,7 @@ def store_rounds(
             _still=() if digests else stillness.still(),
             _records=not digests,
             _from_records=not digests and current is not source,
+            _until_stable=until_stable,
         )
         found = list(compute(tasks, done + 1, rounds))
         if digests:
@@ -454,7 +477,7 @@ def store_rounds(
     # each block lends beside its chunks, where the next exchange's tasks read them; an image that
     # comes back to an earlier state at an exchange's end cycles, and runs again from the start
     # keeping every round's digests to tell where its cycle begins and how long it is.
-    digests, stillness = False, _Stillness(source, plan.work_block(source.shape, source.chunks))
+    digests, stillness = False, _Stillness(source, block)
     result, rounds, stable, cycles = plan.until_unchanged(source, exchange, iterations)
     if result is not source:
         drop_records(result)

@@ -79,7 +79,8 @@ def test_a_store_of_one_pixel_chunks_gives_the_whole_images_result_and_rounds(tm
     ids=["until stable", "100", "1", "0"],
 )
 def test_a_store_run_on_a_terminal_draws_one_count_with_a_bar_and_leaves_a_closing_line(tmp_path, options):
-    # Four blocks of 3 by 3 chunks, which exchange margins several times until stable.
+    # Four blocks of 3 by 3 chunks for a fixed count; until stable, one block of all 36, whose tasks
+    # write 36 chunks each, not 9.
     image = np.zeros((600, 600), dtype=bool)
     image[40:560, 30:570] = True
     source = store(tmp_path / "in.zarr", image, (100, 100))
@@ -441,3 +442,17 @@ def test_store_layouts_give_the_same_pixels(tmp_path, image, chunks, options):
     written = zarr.open(str(tmp_path / "out.zarr"), mode="r")
     assert (written.chunks, written.order) == (chunks, options.get("order", "C"))
     np.testing.assert_array_equal(written[:], nbrmapc.apply(image, "erode", 2))
+
+
+@pytest.mark.parametrize("cores, setting, workers", [(1, None, 1), (3, None, 3), (15, None, 8), (3, "6", 6)])
+def test_the_local_scheduler_works_on_a_chunk_per_core_it_may_use(monkeypatch, cores, setting, workers):
+    # Pinned to a few cores of a larger machine (taskset), as many tasks at once as those cores.
+    from nbrmapc.cli import scheduler
+
+    monkeypatch.setattr(os, "sched_getaffinity", lambda pid: set(range(cores)))
+    monkeypatch.setattr(os, "cpu_count", lambda: 15)
+    if setting is None:
+        monkeypatch.delenv("DASK_NUM_WORKERS", raising=False)
+    else:
+        monkeypatch.setenv("DASK_NUM_WORKERS", setting)
+    assert scheduler._worker_count() == workers

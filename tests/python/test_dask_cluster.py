@@ -151,6 +151,7 @@ def test_store_rounds_on_the_cluster_read_their_neighbours_strips_from_the_store
     from nbrmapc.chunked import plan
 
     monkeypatch.setattr(plan, "UNIT_SIDE", 1)
+    monkeypatch.setattr(plan, "STILL_UNIT_SIDE", 1)
     image, source = _blob_store(tmp_path / "in.zarr", rng)
     made = []
 

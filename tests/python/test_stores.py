@@ -33,6 +33,7 @@ def blocks(request, monkeypatch):
     small images here are many blocks that exchange margins, or the default."""
     if request.param is not None:
         monkeypatch.setattr(plan, "UNIT_SIDE", request.param)
+        monkeypatch.setattr(plan, "STILL_UNIT_SIDE", request.param)
 
 
 @pytest.mark.parametrize("border", [False, True])
@@ -187,6 +188,31 @@ def test_each_task_writes_a_block_of_whole_chunks(shape, chunks, counts):
     assert stores.chunks_per_task(zarr.zeros(shape, chunks=chunks, dtype=bool)) == counts
 
 
+@pytest.mark.parametrize(
+    "shape, chunks, counts",
+    [
+        ((5000, 3000), (1024, 1024), [4, 2, 4, 2, 2, 1]),
+        ((3000, 2048), (2048, 2048), [1, 1]),
+        ((700, 20), (100, 7), [21]),
+        ((2, 4100, 90), (1, 700, 90), [3, 3, 3, 3]),
+    ],
+    ids=str,
+)
+def test_a_run_until_stable_takes_blocks_of_2048_pixels_a_side(shape, chunks, counts):
+    # Its margins are a share of the block's side: larger blocks, fewer exchanges.
+    array = zarr.zeros(shape, chunks=chunks, dtype=bool)
+    assert stores.chunks_per_task(array, until_stable=True) == counts
+    source, new_store = array, lambda: zarr.zeros(shape, chunks=chunks, dtype=bool)
+    made = []
+
+    def compute(tasks, first, rounds):
+        made.append(len(tasks))
+        return dask.compute(*tasks)
+
+    stores.store_rounds(source, new_store, "erode", None, compute=compute)
+    assert made == [len(counts)]
+
+
 def test_the_progress_bar_counts_chunks_against_those_of_the_exchanges_known_so_far(monkeypatch):
     pytest.importorskip("tqdm")
     from nbrmapc.cli.scheduler import Progress
@@ -273,6 +299,7 @@ def test_chunks_that_stopped_are_copied_as_stored_not_run_again(monkeypatch):
     # The snake lies inside one chunk, far from the strips it lends: after the first exchange
     # only its chunk runs, and every other one is copied as it was stored.
     monkeypatch.setattr(plan, "UNIT_SIDE", 1)
+    monkeypatch.setattr(plan, "STILL_UNIT_SIDE", 1)
     image = _snake((96, 96), ((36, 58), (36, 60)))
     source, new_store = _stores(image, (32, 32))
     running = []
@@ -289,6 +316,59 @@ def test_chunks_that_stopped_are_copied_as_stored_not_run_again(monkeypatch):
     np.testing.assert_array_equal(result[:], expected)
     assert (found, stable) == (rounds, True)
     assert running == [9] + [1] * (len(running) - 1) and len(running) > 5
+
+
+@pytest.mark.parametrize("iterations, per_exchange", [(None, 4), (None, 3), (60, 4)])
+@pytest.mark.parametrize("box", [((36, 58), (36, 64)), ((40, 64), (34, 60))], ids=["to the right", "below"])
+def test_a_block_that_runs_without_changing_is_copied_as_stored_not_encoded_again(
+    monkeypatch, iterations, per_exchange, box
+):
+    # The snake's end reaches into the strip its chunk lends the empty chunk beside it, which runs
+    # again whenever that strip changes and stays empty: it is copied, not written through zarr.
+    monkeypatch.setattr(plan, "UNIT_SIDE", 1)
+    monkeypatch.setattr(plan, "STILL_UNIT_SIDE", 1)
+    image = _snake((96, 96), box)
+    source = zarr.array(image, chunks=(32, 32))
+    made, written = [], []
+
+    def new_store():
+        made.append(zarr.zeros(image.shape, chunks=(32, 32), dtype=bool))
+        written.append(set())
+        return made[-1]
+
+    setitem = zarr.Array.__setitem__
+
+    def noting(array, selection, value):
+        for store, blocks in zip(made, written):
+            if store is array:
+                blocks.add(tuple(part.start // 32 for part in selection))
+        setitem(array, selection, value)
+
+    monkeypatch.setattr(zarr.Array, "__setitem__", noting)
+    ran_unchanged = []
+
+    def compute(tasks, first, rounds):
+        results = dask.compute(*tasks)
+        ran_unchanged.append(sum(1 for result in results if result and len(set(result[0])) == 1))
+        return results
+
+    whole = nbrmapc.apply(image, "prune", iterations)
+    result, _, _ = stores.store_rounds(
+        source, new_store, "prune", iterations, rounds_per_exchange=per_exchange, compute=compute
+    )
+    np.testing.assert_array_equal(result[:], whole[0] if iterations is None else whole)
+    assert sum(ran_unchanged[1:]) > 0
+    for before, after, blocks in zip(made, made[1:], written[1:]):
+        changed = {
+            (row, col)
+            for row in range(3)
+            for col in range(3)
+            if not np.array_equal(
+                before[32 * row : 32 * row + 32, 32 * col : 32 * col + 32],
+                after[32 * row : 32 * row + 32, 32 * col : 32 * col + 32],
+            )
+        }
+        assert blocks == changed
 
 
 @pytest.mark.parametrize("seed", [2, 7, 14])
@@ -309,6 +389,7 @@ def test_store_until_stable_finds_a_cycle_that_begins_late_as_the_whole_image_do
 def test_a_stack_whose_images_stop_at_very_different_rounds(rng, name, chunks, monkeypatch):
     # Each image its own; the stack is stable once its last image is, as every image is alone.
     monkeypatch.setattr(plan, "UNIT_SIDE", 1)
+    monkeypatch.setattr(plan, "STILL_UNIT_SIDE", 1)
     shape = (100, 130)
     stack = np.stack(
         [_snake(shape, ((40, 60), (20, 110))), _blob_and_noise(shape, rng), np.zeros(shape, dtype=bool)]

@@ -25,13 +25,19 @@ _EXCHANGE_PASSES = 64
 # side: reading, writing and scheduling a chunk costs about the same whatever its size, far more
 # than the passes over a small one.
 UNIT_SIDE = 256
+# A store run until stable takes blocks at least this many pixels a side: its margins are a share
+# of the side (_STILL_MARGIN_FRACTION), so a larger block runs more rounds per exchange for the
+# same share, and the run needs fewer exchanges and fewer tasks in each. Measured, thin until stable on 8192-by-8192 blobs in chunks of
+# 1024 on 4 cores: 1.49 s with blocks of 2048 against 2.22 s with blocks of one chunk.
+STILL_UNIT_SIDE = 2048
 
 
-def work_block(shape, chunks, margin=0):
+def work_block(shape, chunks, margin=0, until_stable=False):
     """The block of chunks one task of a store run reads and writes, in pixels: along each of the
-    last two axes enough whole chunks for `UNIT_SIDE` pixels, or for `margin` if that is more (a
-    block lends margins no wider than itself), or all of them; one chunk along the others."""
-    least = max(UNIT_SIDE, margin)
+    last two axes enough whole chunks for `UNIT_SIDE` pixels (`STILL_UNIT_SIDE` for a run
+    `until_stable`), or for `margin` if that is more (a block lends margins no wider than itself),
+    or all of them; one chunk along the others."""
+    least = max(STILL_UNIT_SIDE if until_stable else UNIT_SIDE, margin)
     sides = tuple(
         chunk * min(max(1, -(-size // chunk)), -(-least // chunk))
         for size, chunk in zip(shape[-2:], chunks[-2:])

@@ -11,18 +11,31 @@ from .errors import CommandError
 __all__ = ["Progress", "scheduler"]
 
 
+def _usable_cores():
+    """The cores this process may run on (fewer than the machine's under taskset or a container's
+    CPU set), or the machine's where the system cannot tell."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
 def _worker_count():
-    """Chunks worked on at once by the local scheduler: dask's num_workers if set, else up to 8.
+    """Chunks worked on at once by the local scheduler: dask's num_workers if set, else one per
+    core this process may use, up to 8.
 
     Every lookup runs on all cores already, and each chunk at work holds about
-    five times its size, so a few chunks at a time keep the cores busy.
+    five times its size, so a few chunks at a time keep the cores busy; more
+    tasks than cores only contend for them and for the interpreter's lock
+    (thin until stable on 8192-by-8192 blobs pinned to 4 cores: 1.64 s with 4
+    tasks at once, 1.79 to 1.90 s with 8).
     """
     import dask
 
     setting = os.environ.get("DASK_NUM_WORKERS")
     given = setting if setting is not None else dask.config.get("num_workers", None)
     if given is None:
-        return min(8, os.cpu_count() or 1)
+        return min(8, _usable_cores())
     try:
         count = int(str(given).strip())
     except ValueError:

@@ -199,7 +199,8 @@ def _run_on_chunks(source, lut, tables, iterations, level, outputs, compute, pro
         tasks = store_passes(source, outputs.new(np.asarray(lut).dtype), lut, lookup=True, level=level)
         compute(tasks, written)
         return None, False
-    block = work_block(source.shape, source.chunks)
+    until_stable = iterations is None
+    block = work_block(source.shape, source.chunks, until_stable=until_stable)
     if any(side < len(tables) for side in lending_sides(source.shape, block)):
         # A round needs a wider margin than a block of chunks has: chunks merged, as dask arrays.
         if source.ndim != 2:
@@ -214,11 +215,13 @@ def _run_on_chunks(source, lut, tables, iterations, level, outputs, compute, pro
 
         return _merged_chunks(source, tables, iterations, outputs.new, compute_whole)
 
+    exchanged = chunks_per_task(source, until_stable=until_stable)
+
     def exchange(tasks, first, rounds):
         # Every exchange but the last of a fixed count runs as many rounds as this one.
         left = None if iterations is None else -(-(iterations - first + 1) // rounds)
         progress.exchange(first, rounds, left)
-        return compute(tasks, written)
+        return compute(tasks, exchanged)
 
     try:
         with compute.placed(grid(source, block)[-2]):
