@@ -1,0 +1,115 @@
+// The rules the fused pass evaluates in registers, each written once over any word type.
+// Included once per target by the fused pass (a rule inlines that target's vector operations), and
+// once for the static target where a table's entries are compared with the rules'; hence the
+// toggling guard.
+#if defined(NBRMAPC_PASSES_FUSED_RULES_INL_HPP_) == defined(HWY_TARGET_TOGGLE)
+#ifdef NBRMAPC_PASSES_FUSED_RULES_INL_HPP_
+#undef NBRMAPC_PASSES_FUSED_RULES_INL_HPP_
+#else
+#define NBRMAPC_PASSES_FUSED_RULES_INL_HPP_
+#endif
+
+#include <hwy/highway.h>
+
+#include <cstdint>
+#include <type_traits>
+
+HWY_BEFORE_NAMESPACE();
+namespace nbrmapc::passes::HWY_NAMESPACE {
+
+// A rule sees each column of the neighbourhood once, staged from its three pixels (the row above,
+// the row, the row below, as words already shifted into place), and makes the output word from the
+// staged left, middle and right columns. `Ops` is an empty struct of static bitwise operations on
+// `W`: plain 64-bit words for the rule's scalar form (its truth table, and the edge words of a
+// pass), vectors in the kernel. Both forms run the same lines, so a table equal to the scalar
+// form's truth table gets the same bits from the kernel.
+
+// Bitwise operations on plain words.
+struct ScalarWordOps {
+    using W = std::uint64_t;
+    static HWY_INLINE W andOf(W a, W b) { return a & b; }
+    static HWY_INLINE W orOf(W a, W b) { return a | b; }
+    static HWY_INLINE W xorOf(W a, W b) { return a ^ b; }
+    static HWY_INLINE W andNotOf(W a, W b) { return a & ~b; }  // a and not b
+    // s ? yes : no, bit by bit.
+    static HWY_INLINE W select(W s, W yes, W no) { return (s & yes) | (~s & no); }
+};
+static_assert(std::is_empty_v<ScalarWordOps>);
+
+// Conway's life (born with three neighbours, survives with two or three), from the count of all
+// nine pixels: alive where the count is 3, or 4 with the centre set.
+struct LifeRule {
+    // A column's two-bit sum of its three pixels, and its centre for when it is the middle one.
+    template <class W>
+    struct Staged {
+        W centre, ones, twos;
+    };
+
+    template <class Ops, class W>
+    static HWY_INLINE Staged<W> stage(W above, W centre, W below) {
+        const W partial = Ops::xorOf(above, centre);
+        return {centre, Ops::xorOf(partial, below), Ops::select(partial, below, above)};
+    }
+
+    template <class Ops, class W>
+    static HWY_INLINE W combine(const Staged<W>& left, const Staged<W>& middle, const Staged<W>& right) {
+        // The nine-count's bits b0..b3 by full and half adders over the columns' sums.
+        const W onesPartial = Ops::xorOf(left.ones, middle.ones);
+        const W b0 = Ops::xorOf(onesPartial, right.ones);
+        const W onesCarry = Ops::select(onesPartial, right.ones, left.ones);
+        const W twosPartial = Ops::xorOf(left.twos, middle.twos);
+        const W twosSum = Ops::xorOf(twosPartial, right.twos);
+        const W twosCarry = Ops::select(twosPartial, right.twos, left.twos);
+        const W b1 = Ops::xorOf(twosSum, onesCarry);
+        const W b2 = Ops::xorOf(twosCarry, Ops::andOf(twosSum, onesCarry));
+        // Counts 3 (0011) and 4 (0100) are the only ones whose b1 equals b0 and whose b2 differs
+        // from it: 8 (1000) and 9 (1001) fail it without a look at b3, which spares the eights.
+        const W lowBitsDiffer = Ops::xorOf(b0, b1);
+        const W shape = Ops::andNotOf(Ops::xorOf(b0, b2), lowBitsDiffer);
+        // Of those, count 4 (b0 clear) keeps only a set centre.
+        return Ops::andOf(shape, Ops::orOf(b0, middle.centre));
+    }
+};
+
+// Erosion by the 3-by-3 square: set where all nine pixels are.
+struct ErosionRule {
+    template <class W>
+    struct Staged {
+        W centre, all;
+    };
+
+    template <class Ops, class W>
+    static HWY_INLINE Staged<W> stage(W above, W centre, W below) {
+        return {centre, Ops::andOf(Ops::andOf(above, centre), below)};
+    }
+
+    template <class Ops, class W>
+    static HWY_INLINE W combine(const Staged<W>& left, const Staged<W>& middle, const Staged<W>& right) {
+        return Ops::andOf(Ops::andOf(left.all, middle.all), right.all);
+    }
+};
+
+// Dilation by the 3-by-3 square: set where any of the nine pixels is.
+struct DilationRule {
+    template <class W>
+    struct Staged {
+        W centre, any;
+    };
+
+    template <class Ops, class W>
+    static HWY_INLINE Staged<W> stage(W above, W centre, W below) {
+        return {centre, Ops::orOf(Ops::orOf(above, centre), below)};
+    }
+
+    template <class Ops, class W>
+    static HWY_INLINE W combine(const Staged<W>& left, const Staged<W>& middle, const Staged<W>& right) {
+        return Ops::orOf(Ops::orOf(left.any, middle.any), right.any);
+    }
+};
+
+static_assert(std::is_empty_v<LifeRule> && std::is_empty_v<ErosionRule> && std::is_empty_v<DilationRule>);
+
+}  // namespace nbrmapc::passes::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#endif  // toggling guard
