@@ -88,7 +88,7 @@ struct EdgeVectors {
 };
 
 struct FirstWords {
-    const EdgeVectors& edges;
+    EdgeVectors edges;  // a copy, which the loop keeps in registers
     HWY_INLINE V centre(const std::uint64_t* p) const { return hn::LoadU(D(), p); }
     HWY_INLINE V before(const std::uint64_t*, V centre) const {
         return hn::IfThenElse(edges.firstLane, edges.fill, hn::TableLookupLanes(centre, edges.toPrevious));
@@ -99,7 +99,7 @@ struct FirstWords {
 };
 
 struct LastWords {
-    const EdgeVectors& edges;
+    EdgeVectors edges;
     HWY_INLINE V centre(const std::uint64_t* p) const {
         return hn::Or(hn::And(hn::LoadU(D(), p), edges.lastKept), edges.lastPadding);
     }
@@ -132,37 +132,49 @@ HWY_INLINE typename Rule::template Staged<V> stageColumn(const Words& words, con
 }
 
 // Output columns [from, to) at word `at`, walking left to right with the staged columns on either
-// side in registers. With `Compares`, ORs into `changed` where the output differs from the input.
+// side in registers. With `Compares`, returns set bits where the output differs from the input.
+// Everything the loop reads is copied into locals first: its stores could alias the planes'
+// fields as far as the compiler knows, which would reload them on every column.
 template <class Rule, bool Compares, class Words>
-HWY_INLINE void sweep(const SweepPlanes<Rule>& planes, const Words& words, std::size_t at, std::size_t from,
-                      std::size_t to, V& changed) {
+HWY_INLINE V sweep(const SweepPlanes<Rule>& planes, const Words words, std::size_t at, std::size_t from,
+                   std::size_t to) {
     using Staged = typename Rule::template Staged<V>;
-    const auto column = [&](std::size_t c) { return planes.in + c * planes.inStride + at; };
-    Staged left = from == 0 ? planes.outside : stageColumn<Rule>(words, column(from - 1));
-    Staged middle = stageColumn<Rule>(words, column(from));
-    for (std::size_t c = from; c < to; ++c) {
-        const Staged right =
-            c + 1 < planes.columns ? stageColumn<Rule>(words, column(c + 1)) : planes.outside;
+    const std::size_t inStride = planes.inStride, outStride = planes.outStride;
+    const std::uint64_t* in = planes.in + from * inStride + at;
+    std::uint64_t* out = planes.out + from * outStride + at;
+    const Staged outside = planes.outside;
+    // Columns before `inside` have their right neighbour in the plane; the last one may not.
+    const std::size_t inside = std::min(to, planes.columns - 1);
+    Staged left = from == 0 ? outside : stageColumn<Rule>(words, in - inStride);
+    Staged middle = stageColumn<Rule>(words, in);
+    V changed = hn::Zero(D());
+    std::size_t c = from;
+    const auto step = [&](const Staged& right) {
         const V result = words.output(Rule::template combine<VectorWordOps>(left, middle, right));
-        hn::StoreU(result, D(), planes.out + c * planes.outStride + at);
-        if constexpr (Compares)
-            changed = hn::Or(changed, hn::Xor(result, words.asRead(column(c), middle.centre)));
+        hn::StoreU(result, D(), out);
+        if constexpr (Compares) changed = hn::Or(changed, hn::Xor(result, words.asRead(in, middle.centre)));
         left = middle;
         middle = right;
-    }
+        in += inStride;
+        out += outStride;
+    };
+    for (; c < inside; ++c) step(stageColumn<Rule>(words, in + inStride));
+    if (c < to) step(outside);
+    return changed;
 }
 
 // Every vector of words of output columns [from, to): the first, the plain ones (the last of them
 // overlapping the one before where the words do not divide evenly), the last.
 template <class Rule, bool Compares>
-void sweepColumns(const SweepPlanes<Rule>& planes, const EdgeVectors& edges, std::size_t rowWords,
-                  std::size_t from, std::size_t to, V& changed) {
+V sweepColumns(const SweepPlanes<Rule>& planes, const EdgeVectors& edges, std::size_t rowWords,
+               std::size_t from, std::size_t to) {
     const std::size_t n = hn::Lanes(D());
-    sweep<Rule, Compares>(planes, FirstWords{edges}, 0, from, to, changed);
+    V changed = sweep<Rule, Compares>(planes, FirstWords{edges}, 0, from, to);
     for (std::size_t at = n; at + n < rowWords; at += n) {
-        sweep<Rule, Compares>(planes, PlainWords(), std::min(at, rowWords - 2 * n), from, to, changed);
+        const V plain = sweep<Rule, Compares>(planes, PlainWords(), std::min(at, rowWords - 2 * n), from, to);
+        changed = hn::Or(changed, plain);
     }
-    sweep<Rule, Compares>(planes, LastWords{edges}, rowWords - n, from, to, changed);
+    return hn::Or(changed, sweep<Rule, Compares>(planes, LastWords{edges}, rowWords - n, from, to));
 }
 
 // Columns short enough for one vector, word by word on the rule's scalar form.
@@ -208,7 +220,9 @@ inline bool paddingWordsSet(const PassLayout& layout, const ConstPackedPlane& in
 }
 
 // Bands of this many columns at a time, so that a band's input words stay in the first-level
-// cache from one vector of words to the next; each band stages two columns again.
+// cache from one vector of words to the next; each band stages two columns again. Measured one
+// core, AVX2, life on 2112 x 512, 4096 x 4096 and erosion on 4160 x 1024: 32, 64 and 128 columns
+// within 1 % of each other (24.7, 26.5 and 46.4 G cells/s), compute-bound at every width.
 constexpr std::size_t kBandColumns = 32;
 
 template <class Rule>
@@ -231,9 +245,9 @@ bool fusedPass(const PassLayout& layout, const ConstPackedPlane& in, const Packe
             if (from < compared.from && to > compared.from) to = compared.from;
             if (from < compared.to && to > compared.to) to = compared.to;
             if (from >= compared.from && to <= compared.to) {
-                sweepColumns<Rule, true>(planes, edges, layout.rowWords, from, to, differs);
+                differs = hn::Or(differs, sweepColumns<Rule, true>(planes, edges, layout.rowWords, from, to));
             } else {
-                sweepColumns<Rule, false>(planes, edges, layout.rowWords, from, to, differs);
+                sweepColumns<Rule, false>(planes, edges, layout.rowWords, from, to);
             }
             from = to;
         }

@@ -36,38 +36,37 @@ struct ScalarWordOps {
 };
 static_assert(std::is_empty_v<ScalarWordOps>);
 
-// Conway's life (born with three neighbours, survives with two or three), from the count of all
-// nine pixels: alive where the count is 3, or 4 with the centre set.
+// Conway's life (born with three neighbours, survives with two or three): alive where the count of
+// the eight pixels around the centre, with the centre ORed into its lowest bit, is 3.
 struct LifeRule {
-    // A column's two-bit sum of its three pixels, and its centre for when it is the middle one.
+    // A column's two-bit sums: of the pixels above and below its centre, for when it is the middle
+    // column, and of all three, for when it is a side one.
     template <class W>
     struct Staged {
-        W centre, ones, twos;
+        W centre, aroundOnes, aroundTwos, ones, twos;
     };
 
     template <class Ops, class W>
     static HWY_INLINE Staged<W> stage(W above, W centre, W below) {
-        const W partial = Ops::xorOf(above, centre);
-        return {centre, Ops::xorOf(partial, below), Ops::select(partial, below, above)};
+        const W aroundOnes = Ops::xorOf(above, below);
+        const W aroundTwos = Ops::andOf(above, below);
+        return {centre, aroundOnes, aroundTwos, Ops::xorOf(aroundOnes, centre),
+                Ops::orOf(aroundTwos, Ops::andOf(aroundOnes, centre))};
     }
 
     template <class Ops, class W>
     static HWY_INLINE W combine(const Staged<W>& left, const Staged<W>& middle, const Staged<W>& right) {
-        // The nine-count's bits b0..b3 by full and half adders over the columns' sums.
-        const W onesPartial = Ops::xorOf(left.ones, middle.ones);
-        const W b0 = Ops::xorOf(onesPartial, right.ones);
+        // The count's weights 1 and 2 by a full adder each over the three columns' sums.
+        const W onesPartial = Ops::xorOf(left.ones, middle.aroundOnes);
+        const W ones = Ops::xorOf(onesPartial, right.ones);
         const W onesCarry = Ops::select(onesPartial, right.ones, left.ones);
-        const W twosPartial = Ops::xorOf(left.twos, middle.twos);
-        const W twosSum = Ops::xorOf(twosPartial, right.twos);
+        const W twosPartial = Ops::xorOf(left.twos, middle.aroundTwos);
+        const W twos = Ops::xorOf(twosPartial, right.twos);
         const W twosCarry = Ops::select(twosPartial, right.twos, left.twos);
-        const W b1 = Ops::xorOf(twosSum, onesCarry);
-        const W b2 = Ops::xorOf(twosCarry, Ops::andOf(twosSum, onesCarry));
-        // Counts 3 (0011) and 4 (0100) are the only ones whose b1 equals b0 and whose b2 differs
-        // from it: 8 (1000) and 9 (1001) fail it without a look at b3, which spares the eights.
-        const W lowBitsDiffer = Ops::xorOf(b0, b1);
-        const W shape = Ops::andNotOf(Ops::xorOf(b0, b2), lowBitsDiffer);
-        // Of those, count 4 (b0 clear) keeps only a set centre.
-        return Ops::andOf(shape, Ops::orOf(b0, middle.centre));
+        // The count is ones + 2 (twos + onesCarry) + 4 twosCarry. Weight 2 must come out set, which
+        // leaves no carry out of twos + onesCarry into weight 4; so only twosCarry can still spoil it.
+        const W weightTwo = Ops::xorOf(twos, onesCarry);
+        return Ops::andNotOf(Ops::andOf(weightTwo, Ops::orOf(ones, middle.centre)), twosCarry);
     }
 };
 
