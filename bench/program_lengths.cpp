@@ -73,6 +73,8 @@ const char* fusedName(np::FusedRule rule) {
         case np::FusedRule::life: return "life";
         case np::FusedRule::erosion: return "erosion";
         case np::FusedRule::dilation: return "dilation";
+        case np::FusedRule::thinFirst: return "thin 1";
+        case np::FusedRule::thinSecond: return "thin 2";
         case np::FusedRule::none: break;
     }
     return "-";

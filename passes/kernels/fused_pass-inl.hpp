@@ -34,6 +34,8 @@ struct VectorWordOps {
     static HWY_INLINE W orOf(W a, W b) { return hn::Or(a, b); }
     static HWY_INLINE W xorOf(W a, W b) { return hn::Xor(a, b); }
     static HWY_INLINE W andNotOf(W a, W b) { return hn::AndNot(b, a); }  // Highway's complements its first
+    static HWY_INLINE W orNotOf(W a, W b) { return hn::Or(a, hn::Not(b)); }
+    static HWY_INLINE W notOf(W a) { return hn::Not(a); }
     // IfVecThenElse is a bitwise select only where it is one ternary-logic instruction (AVX-512);
     // elsewhere it reads whole lanes as masks.
     static HWY_INLINE W select(W s, W yes, W no) {

@@ -31,6 +31,8 @@ struct ScalarWordOps {
     static HWY_INLINE W orOf(W a, W b) { return a | b; }
     static HWY_INLINE W xorOf(W a, W b) { return a ^ b; }
     static HWY_INLINE W andNotOf(W a, W b) { return a & ~b; }  // a and not b
+    static HWY_INLINE W orNotOf(W a, W b) { return a | ~b; }   // a or not b
+    static HWY_INLINE W notOf(W a) { return ~a; }
     // s ? yes : no, bit by bit.
     static HWY_INLINE W select(W s, W yes, W no) { return (s & yes) | (~s & no); }
 };
@@ -110,5 +112,8 @@ static_assert(std::is_empty_v<LifeRule> && std::is_empty_v<ErosionRule> && std::
 
 }  // namespace nbrmapc::passes::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
+
+// And the rules written out from named tables' programs.
+#include "kernels/generated_rules-inl.hpp"
 
 #endif  // toggling guard

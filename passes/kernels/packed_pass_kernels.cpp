@@ -267,6 +267,8 @@ bool RunPass(const TableProgram::Compiled& compiled, const ConstPackedPlane& in,
         case FusedRule::life: return fused::fusedPass<LifeRule>(layout, in, out, compared);
         case FusedRule::erosion: return fused::fusedPass<ErosionRule>(layout, in, out, compared);
         case FusedRule::dilation: return fused::fusedPass<DilationRule>(layout, in, out, compared);
+        case FusedRule::thinFirst: return fused::fusedPass<ThinFirstRule>(layout, in, out, compared);
+        case FusedRule::thinSecond: return fused::fusedPass<ThinSecondRule>(layout, in, out, compared);
         case FusedRule::none: break;
     }
     interpretProgram(program, layout, in, out);

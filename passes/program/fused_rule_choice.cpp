@@ -41,6 +41,8 @@ std::array<bool, 512> fusedRuleEntries(FusedRule rule) {
         case FusedRule::life: return entriesOf<HWY_NAMESPACE::LifeRule>();
         case FusedRule::erosion: return entriesOf<HWY_NAMESPACE::ErosionRule>();
         case FusedRule::dilation: return entriesOf<HWY_NAMESPACE::DilationRule>();
+        case FusedRule::thinFirst: return entriesOf<HWY_NAMESPACE::ThinFirstRule>();
+        case FusedRule::thinSecond: return entriesOf<HWY_NAMESPACE::ThinSecondRule>();
         case FusedRule::none: break;
     }
     throw std::invalid_argument("the program's own rule has no entries of its own");
@@ -48,7 +50,8 @@ std::array<bool, 512> fusedRuleEntries(FusedRule rule) {
 
 FusedRule fusedRuleOf(const bool* entries, std::size_t count) {
     if (count != 512) return FusedRule::none;
-    for (const FusedRule rule : {FusedRule::life, FusedRule::erosion, FusedRule::dilation}) {
+    for (const FusedRule rule : {FusedRule::life, FusedRule::erosion, FusedRule::dilation,
+                                 FusedRule::thinFirst, FusedRule::thinSecond}) {
         const std::array<bool, 512> own = fusedRuleEntries(rule);
         if (std::equal(own.begin(), own.end(), entries)) return rule;
     }

@@ -7,8 +7,9 @@
 
 namespace nbrmapc::passes {
 
-// The rules the fused pass evaluates in registers; `none` runs the table's program.
-enum class FusedRule : std::uint8_t { none, life, erosion, dilation };
+// The rules the fused pass evaluates in registers; `none` runs the table's program. The two thinning
+// steps are their tables' own programs, written out once (kernels/generated_rules-inl.hpp).
+enum class FusedRule : std::uint8_t { none, life, erosion, dilation, thinFirst, thinSecond };
 
 // The 512 entries of a rule (not `none`), from its scalar form evaluated on every index.
 std::array<bool, 512> fusedRuleEntries(FusedRule rule);

@@ -7,7 +7,9 @@
 #include <bitset>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "nbrmapc_passes/packed_pass.hpp"
 #include "program/compiled_program.hpp"
 #include "program/fused_rule_choice.hpp"
+#include "support/named_tables.hpp"
 #include "support/packed_planes.hpp"
 #include "support/vector_targets.hpp"
 
@@ -29,16 +32,28 @@ struct RuleCase {
     bool (*entry)(unsigned index);  // the rule written out independently, index by index
 };
 
+void PrintTo(const RuleCase& rule, std::ostream* os) { *os << rule.name; }
+
 bool lifeEntry(unsigned i) {
     const std::size_t around = std::bitset<9>(i & ~16u).count();
     return around == 3 || (around == 2 && (i & 16) != 0);
 }
 bool erosionEntry(unsigned i) { return i == 511; }
 bool dilationEntry(unsigned i) { return i != 0; }
+bool namedEntry(const char* name, unsigned i) {
+    for (const nbrmapc_test::NamedTableFixture& named : nbrmapc_test::kNamedTables) {
+        if (std::string(named.name) == name) return named.entries[i] == '1';
+    }
+    throw std::invalid_argument(name);
+}
+bool thinFirstEntry(unsigned i) { return namedEntry("thin 1", i); }
+bool thinSecondEntry(unsigned i) { return namedEntry("thin 2", i); }
 
 const RuleCase kRules[] = {{"life", FusedRule::life, lifeEntry},
                            {"erosion", FusedRule::erosion, erosionEntry},
-                           {"dilation", FusedRule::dilation, dilationEntry}};
+                           {"dilation", FusedRule::dilation, dilationEntry},
+                           {"thin_1", FusedRule::thinFirst, thinFirstEntry},
+                           {"thin_2", FusedRule::thinSecond, thinSecondEntry}};
 
 std::array<bool, 512> entriesOf(const RuleCase& rule) {
     std::array<bool, 512> entries{};
@@ -121,7 +136,8 @@ bool columnsDiffer(const OwnedPlane& in, const OwnedPlane& out, ComparedColumns 
 }
 
 // The rule's fixed point, a plane the pass leaves as it is: all set for erosion with the outside set,
-// all clear for dilation with it clear, and for life rows of blocks (2 by 2, a gap of 2 between).
+// all clear for dilation and thinning with it clear, and for life rows of blocks (2 by 2, a gap of 2
+// between).
 struct FixedPoint {
     OwnedPlane plane;
     bool outsideSet;
