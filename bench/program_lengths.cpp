@@ -75,6 +75,8 @@ const char* fusedName(np::FusedRule rule) {
         case np::FusedRule::dilation: return "dilation";
         case np::FusedRule::thinFirst: return "thin 1";
         case np::FusedRule::thinSecond: return "thin 2";
+        case np::FusedRule::thinFirstTransposed: return "thin 1 T";
+        case np::FusedRule::thinSecondTransposed: return "thin 2 T";
         case np::FusedRule::none: break;
     }
     return "-";

@@ -88,6 +88,80 @@ struct ThinSecondRule {
     }
 };
 
+// "thin 1, transposed", as its compiled program of 19 instructions.
+struct ThinFirstTransposedRule {
+    template <class W>
+    struct Staged {
+        W above, centre, below;
+    };
+
+    template <class Ops, class W>
+    static HWY_INLINE Staged<W> stage(W above, W centre, W below) {
+        return {above, centre, below};
+    }
+
+    template <class Ops, class W>
+    static HWY_INLINE W combine(const Staged<W>& left, const Staged<W>& middle, const Staged<W>& right) {
+        const W v0 = Ops::notOf(middle.above);
+        const W v1 = Ops::orOf(left.below, v0);
+        const W v2 = Ops::orNotOf(v1, right.centre);
+        const W v3 = Ops::andNotOf(v0, left.below);
+        const W v4 = Ops::select(right.centre, v0, v3);
+        const W v5 = Ops::select(left.above, v4, v0);
+        const W v6 = Ops::select(right.above, v0, v5);
+        const W v7 = Ops::select(right.below, v2, v6);
+        const W v8 = Ops::orOf(middle.below, v7);
+        const W v9 = Ops::orNotOf(left.below, right.centre);
+        const W v10 = Ops::select(left.above, v2, v9);
+        const W v11 = Ops::orNotOf(v10, right.below);
+        const W v12 = Ops::select(right.above, v10, v2);
+        const W v13 = Ops::select(left.above, v1, v2);
+        const W v14 = Ops::select(right.above, v13, v2);
+        const W v15 = Ops::select(right.below, v12, v14);
+        const W v16 = Ops::select(middle.below, v11, v15);
+        const W v17 = Ops::select(left.centre, v8, v16);
+        const W v18 = Ops::andOf(middle.centre, v17);
+        return v18;
+    }
+};
+
+// "thin 2, transposed", as its compiled program of 19 instructions.
+struct ThinSecondTransposedRule {
+    template <class W>
+    struct Staged {
+        W above, centre, below;
+    };
+
+    template <class Ops, class W>
+    static HWY_INLINE Staged<W> stage(W above, W centre, W below) {
+        return {above, centre, below};
+    }
+
+    template <class Ops, class W>
+    static HWY_INLINE W combine(const Staged<W>& left, const Staged<W>& middle, const Staged<W>& right) {
+        const W v0 = Ops::notOf(middle.below);
+        const W v1 = Ops::orOf(right.above, v0);
+        const W v2 = Ops::orNotOf(v1, left.centre);
+        const W v3 = Ops::select(left.above, v2, v0);
+        const W v4 = Ops::andNotOf(v0, right.above);
+        const W v5 = Ops::select(left.centre, v0, v4);
+        const W v6 = Ops::select(right.below, v5, v0);
+        const W v7 = Ops::select(left.above, v2, v6);
+        const W v8 = Ops::select(left.below, v3, v7);
+        const W v9 = Ops::orOf(middle.above, v8);
+        const W v10 = Ops::orNotOf(right.above, left.centre);
+        const W v11 = Ops::select(right.below, v2, v10);
+        const W v12 = Ops::orNotOf(v11, left.above);
+        const W v13 = Ops::select(right.below, v1, v2);
+        const W v14 = Ops::select(left.above, v11, v13);
+        const W v15 = Ops::select(left.below, v14, v2);
+        const W v16 = Ops::select(middle.above, v12, v15);
+        const W v17 = Ops::select(right.centre, v9, v16);
+        const W v18 = Ops::andOf(middle.centre, v17);
+        return v18;
+    }
+};
+
 }  // namespace nbrmapc::passes::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 

@@ -269,6 +269,10 @@ bool RunPass(const TableProgram::Compiled& compiled, const ConstPackedPlane& in,
         case FusedRule::dilation: return fused::fusedPass<DilationRule>(layout, in, out, compared);
         case FusedRule::thinFirst: return fused::fusedPass<ThinFirstRule>(layout, in, out, compared);
         case FusedRule::thinSecond: return fused::fusedPass<ThinSecondRule>(layout, in, out, compared);
+        case FusedRule::thinFirstTransposed:
+            return fused::fusedPass<ThinFirstTransposedRule>(layout, in, out, compared);
+        case FusedRule::thinSecondTransposed:
+            return fused::fusedPass<ThinSecondTransposedRule>(layout, in, out, compared);
         case FusedRule::none: break;
     }
     interpretProgram(program, layout, in, out);

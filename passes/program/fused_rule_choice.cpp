@@ -43,6 +43,8 @@ std::array<bool, 512> fusedRuleEntries(FusedRule rule) {
         case FusedRule::dilation: return entriesOf<HWY_NAMESPACE::DilationRule>();
         case FusedRule::thinFirst: return entriesOf<HWY_NAMESPACE::ThinFirstRule>();
         case FusedRule::thinSecond: return entriesOf<HWY_NAMESPACE::ThinSecondRule>();
+        case FusedRule::thinFirstTransposed: return entriesOf<HWY_NAMESPACE::ThinFirstTransposedRule>();
+        case FusedRule::thinSecondTransposed: return entriesOf<HWY_NAMESPACE::ThinSecondTransposedRule>();
         case FusedRule::none: break;
     }
     throw std::invalid_argument("the program's own rule has no entries of its own");
@@ -50,8 +52,9 @@ std::array<bool, 512> fusedRuleEntries(FusedRule rule) {
 
 FusedRule fusedRuleOf(const bool* entries, std::size_t count) {
     if (count != 512) return FusedRule::none;
-    for (const FusedRule rule : {FusedRule::life, FusedRule::erosion, FusedRule::dilation,
-                                 FusedRule::thinFirst, FusedRule::thinSecond}) {
+    for (const FusedRule rule :
+         {FusedRule::life, FusedRule::erosion, FusedRule::dilation, FusedRule::thinFirst,
+          FusedRule::thinSecond, FusedRule::thinFirstTransposed, FusedRule::thinSecondTransposed}) {
         const std::array<bool, 512> own = fusedRuleEntries(rule);
         if (std::equal(own.begin(), own.end(), entries)) return rule;
     }

@@ -8,8 +8,18 @@
 namespace nbrmapc::passes {
 
 // The rules the fused pass evaluates in registers; `none` runs the table's program. The two thinning
-// steps are their tables' own programs, written out once (kernels/generated_rules-inl.hpp).
-enum class FusedRule : std::uint8_t { none, life, erosion, dilation, thinFirst, thinSecond };
+// steps, as they are and with rows and columns swapped (as a C-ordered image reaches the engine), are
+// their tables' own programs, written out once (kernels/generated_rules-inl.hpp).
+enum class FusedRule : std::uint8_t {
+    none,
+    life,
+    erosion,
+    dilation,
+    thinFirst,
+    thinSecond,
+    thinFirstTransposed,
+    thinSecondTransposed,
+};
 
 // The 512 entries of a rule (not `none`), from its scalar form evaluated on every index.
 std::array<bool, 512> fusedRuleEntries(FusedRule rule);

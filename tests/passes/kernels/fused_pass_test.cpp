@@ -48,12 +48,23 @@ bool namedEntry(const char* name, unsigned i) {
 }
 bool thinFirstEntry(unsigned i) { return namedEntry("thin 1", i); }
 bool thinSecondEntry(unsigned i) { return namedEntry("thin 2", i); }
+// The neighbourhood with rows and columns swapped, as a C-ordered image has it.
+unsigned transposed(unsigned i) {
+    const unsigned bit[9] = {0, 3, 6, 1, 4, 7, 2, 5, 8};  // where position k of the table goes
+    unsigned swapped = 0;
+    for (unsigned k = 0; k < 9; ++k) swapped |= (i >> k & 1u) << bit[k];
+    return swapped;
+}
+bool thinFirstTransposedEntry(unsigned i) { return namedEntry("thin 1", transposed(i)); }
+bool thinSecondTransposedEntry(unsigned i) { return namedEntry("thin 2", transposed(i)); }
 
 const RuleCase kRules[] = {{"life", FusedRule::life, lifeEntry},
                            {"erosion", FusedRule::erosion, erosionEntry},
                            {"dilation", FusedRule::dilation, dilationEntry},
                            {"thin_1", FusedRule::thinFirst, thinFirstEntry},
-                           {"thin_2", FusedRule::thinSecond, thinSecondEntry}};
+                           {"thin_2", FusedRule::thinSecond, thinSecondEntry},
+                           {"thin_1_transposed", FusedRule::thinFirstTransposed, thinFirstTransposedEntry},
+                           {"thin_2_transposed", FusedRule::thinSecondTransposed, thinSecondTransposedEntry}};
 
 std::array<bool, 512> entriesOf(const RuleCase& rule) {
     std::array<bool, 512> entries{};
