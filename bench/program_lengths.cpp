@@ -77,6 +77,9 @@ const char* fusedName(np::FusedRule rule) {
         case np::FusedRule::thinSecond: return "thin 2";
         case np::FusedRule::thinFirstTransposed: return "thin 1 T";
         case np::FusedRule::thinSecondTransposed: return "thin 2 T";
+        case np::FusedRule::majority: return "majority";
+        case np::FusedRule::fill: return "fill";
+        case np::FusedRule::endpoints: return "endpoints";
         case np::FusedRule::none: break;
     }
     return "-";

@@ -162,6 +162,103 @@ struct ThinSecondTransposedRule {
     }
 };
 
+// "majority", as its compiled program of 3 instructions after the count of the nine.
+struct MajorityRule {
+    template <class W>
+    struct Staged {
+        W centre, ones, twos;  // and the two-bit sum of the column's three pixels
+    };
+
+    template <class Ops, class W>
+    static HWY_INLINE Staged<W> stage(W above, W centre, W below) {
+        const W partial = Ops::xorOf(above, centre);
+        return {centre, Ops::xorOf(partial, below), Ops::select(partial, below, above)};
+    }
+
+    template <class Ops, class W>
+    static HWY_INLINE W combine(const Staged<W>& left, const Staged<W>& middle, const Staged<W>& right) {
+        const W onesPartial = Ops::xorOf(left.ones, middle.ones);
+        const W count0 = Ops::xorOf(onesPartial, right.ones);
+        const W onesCarry = Ops::select(onesPartial, right.ones, left.ones);
+        const W twosPartial = Ops::xorOf(left.twos, middle.twos);
+        const W twos = Ops::xorOf(twosPartial, right.twos);
+        const W twosCarry = Ops::select(twosPartial, right.twos, left.twos);
+        const W count1 = Ops::xorOf(twos, onesCarry);
+        const W foursCarry = Ops::andOf(twos, onesCarry);
+        const W count2 = Ops::xorOf(twosCarry, foursCarry);
+        const W count3 = Ops::andOf(twosCarry, foursCarry);
+        (void)count0, (void)count1, (void)count2, (void)count3;
+        const W v0 = Ops::orOf(count0, count1);
+        const W v1 = Ops::andOf(count2, v0);
+        const W v2 = Ops::orOf(count3, v1);
+        return v2;
+    }
+};
+
+// "fill", as its compiled program of 1 instructions after the count of the nine.
+struct FillRule {
+    template <class W>
+    struct Staged {
+        W centre, ones, twos;  // and the two-bit sum of the column's three pixels
+    };
+
+    template <class Ops, class W>
+    static HWY_INLINE Staged<W> stage(W above, W centre, W below) {
+        const W partial = Ops::xorOf(above, centre);
+        return {centre, Ops::xorOf(partial, below), Ops::select(partial, below, above)};
+    }
+
+    template <class Ops, class W>
+    static HWY_INLINE W combine(const Staged<W>& left, const Staged<W>& middle, const Staged<W>& right) {
+        const W onesPartial = Ops::xorOf(left.ones, middle.ones);
+        const W count0 = Ops::xorOf(onesPartial, right.ones);
+        const W onesCarry = Ops::select(onesPartial, right.ones, left.ones);
+        const W twosPartial = Ops::xorOf(left.twos, middle.twos);
+        const W twos = Ops::xorOf(twosPartial, right.twos);
+        const W twosCarry = Ops::select(twosPartial, right.twos, left.twos);
+        const W count1 = Ops::xorOf(twos, onesCarry);
+        const W foursCarry = Ops::andOf(twos, onesCarry);
+        const W count2 = Ops::xorOf(twosCarry, foursCarry);
+        const W count3 = Ops::andOf(twosCarry, foursCarry);
+        (void)count0, (void)count1, (void)count2, (void)count3;
+        const W v0 = Ops::orOf(count3, middle.centre);
+        return v0;
+    }
+};
+
+// "endpoints", as its compiled program of 3 instructions after the count of the nine.
+struct EndpointsRule {
+    template <class W>
+    struct Staged {
+        W centre, ones, twos;  // and the two-bit sum of the column's three pixels
+    };
+
+    template <class Ops, class W>
+    static HWY_INLINE Staged<W> stage(W above, W centre, W below) {
+        const W partial = Ops::xorOf(above, centre);
+        return {centre, Ops::xorOf(partial, below), Ops::select(partial, below, above)};
+    }
+
+    template <class Ops, class W>
+    static HWY_INLINE W combine(const Staged<W>& left, const Staged<W>& middle, const Staged<W>& right) {
+        const W onesPartial = Ops::xorOf(left.ones, middle.ones);
+        const W count0 = Ops::xorOf(onesPartial, right.ones);
+        const W onesCarry = Ops::select(onesPartial, right.ones, left.ones);
+        const W twosPartial = Ops::xorOf(left.twos, middle.twos);
+        const W twos = Ops::xorOf(twosPartial, right.twos);
+        const W twosCarry = Ops::select(twosPartial, right.twos, left.twos);
+        const W count1 = Ops::xorOf(twos, onesCarry);
+        const W foursCarry = Ops::andOf(twos, onesCarry);
+        const W count2 = Ops::xorOf(twosCarry, foursCarry);
+        const W count3 = Ops::andOf(twosCarry, foursCarry);
+        (void)count0, (void)count1, (void)count2, (void)count3;
+        const W v0 = Ops::andNotOf(count1, count0);
+        const W v1 = Ops::andNotOf(middle.centre, count2);
+        const W v2 = Ops::andOf(v0, v1);
+        return v2;
+    }
+};
+
 }  // namespace nbrmapc::passes::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 

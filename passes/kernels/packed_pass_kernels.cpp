@@ -273,6 +273,9 @@ bool RunPass(const TableProgram::Compiled& compiled, const ConstPackedPlane& in,
             return fused::fusedPass<ThinFirstTransposedRule>(layout, in, out, compared);
         case FusedRule::thinSecondTransposed:
             return fused::fusedPass<ThinSecondTransposedRule>(layout, in, out, compared);
+        case FusedRule::majority: return fused::fusedPass<MajorityRule>(layout, in, out, compared);
+        case FusedRule::fill: return fused::fusedPass<FillRule>(layout, in, out, compared);
+        case FusedRule::endpoints: return fused::fusedPass<EndpointsRule>(layout, in, out, compared);
         case FusedRule::none: break;
     }
     interpretProgram(program, layout, in, out);

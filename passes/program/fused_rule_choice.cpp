@@ -45,6 +45,9 @@ std::array<bool, 512> fusedRuleEntries(FusedRule rule) {
         case FusedRule::thinSecond: return entriesOf<HWY_NAMESPACE::ThinSecondRule>();
         case FusedRule::thinFirstTransposed: return entriesOf<HWY_NAMESPACE::ThinFirstTransposedRule>();
         case FusedRule::thinSecondTransposed: return entriesOf<HWY_NAMESPACE::ThinSecondTransposedRule>();
+        case FusedRule::majority: return entriesOf<HWY_NAMESPACE::MajorityRule>();
+        case FusedRule::fill: return entriesOf<HWY_NAMESPACE::FillRule>();
+        case FusedRule::endpoints: return entriesOf<HWY_NAMESPACE::EndpointsRule>();
         case FusedRule::none: break;
     }
     throw std::invalid_argument("the program's own rule has no entries of its own");
@@ -54,7 +57,8 @@ FusedRule fusedRuleOf(const bool* entries, std::size_t count) {
     if (count != 512) return FusedRule::none;
     for (const FusedRule rule :
          {FusedRule::life, FusedRule::erosion, FusedRule::dilation, FusedRule::thinFirst,
-          FusedRule::thinSecond, FusedRule::thinFirstTransposed, FusedRule::thinSecondTransposed}) {
+          FusedRule::thinSecond, FusedRule::thinFirstTransposed, FusedRule::thinSecondTransposed,
+          FusedRule::majority, FusedRule::fill, FusedRule::endpoints}) {
         const std::array<bool, 512> own = fusedRuleEntries(rule);
         if (std::equal(own.begin(), own.end(), entries)) return rule;
     }

@@ -37,26 +37,54 @@ void writeRule(std::ostringstream& out, const GeneratedRule& rule) {
     for (std::size_t i = 0; i < rule.entries.size(); ++i) entries[i] = rule.entries[i];
     const TableProgram table = TableProgram::compile(entries.get(), rule.entries.size());
     const Program& program = table.compiled().program;
-    if (table.entryCount() != 512 || program.countsNeighbourhood || program.reducesColumns) {
-        throw std::invalid_argument("\"" + rule.tableName + "\" has no plain 3-by-3 program to write out");
+    if (table.entryCount() != 512 || program.reducesColumns) {
+        throw std::invalid_argument("\"" + rule.tableName +
+                                    "\" has no 3-by-3 program of its own to write out");
     }
-    // Each slot's current value by name; a slot written again gets a new name.
+    const bool counts = program.countsNeighbourhood;
+    // Each slot's current value by name; a slot written again gets a new name. A counting program
+    // reads the centre and the count's four bits, which the rule's own adders make first.
     std::vector<std::string> name(program.slotCount());
-    for (unsigned k = 0; k < Program::kInputSlots; ++k) name[k] = inputName(k);
+    for (unsigned k = 0; k < Program::kInputSlots; ++k) name[k] = counts && k != 4 ? "" : inputName(k);
+    for (unsigned k = 0; k < 4; ++k)
+        name[Program::kCountSlots + k] = counts ? "count" + std::to_string(k) : "";
     out << "\n// \"" << rule.tableName << "\", as its compiled program of " << program.instructions.size()
-        << " instructions.\n"
+        << " instructions" << (counts ? " after the count of the nine" : "") << ".\n"
         << "struct " << rule.structName << " {\n"
         << "    template <class W>\n"
-        << "    struct Staged {\n"
-        << "        W above, centre, below;\n"
-        << "    };\n\n"
-        << "    template <class Ops, class W>\n"
-        << "    static HWY_INLINE Staged<W> stage(W above, W centre, W below) {\n"
-        << "        return {above, centre, below};\n"
-        << "    }\n\n"
-        << "    template <class Ops, class W>\n"
+        << "    struct Staged {\n";
+    if (counts) {
+        out << "        W centre, ones, twos;  // and the two-bit sum of the column's three pixels\n"
+            << "    };\n\n"
+            << "    template <class Ops, class W>\n"
+            << "    static HWY_INLINE Staged<W> stage(W above, W centre, W below) {\n"
+            << "        const W partial = Ops::xorOf(above, centre);\n"
+            << "        return {centre, Ops::xorOf(partial, below), Ops::select(partial, below, above)};\n"
+            << "    }\n\n";
+    } else {
+        out << "        W above, centre, below;\n"
+            << "    };\n\n"
+            << "    template <class Ops, class W>\n"
+            << "    static HWY_INLINE Staged<W> stage(W above, W centre, W below) {\n"
+            << "        return {above, centre, below};\n"
+            << "    }\n\n";
+    }
+    out << "    template <class Ops, class W>\n"
         << "    static HWY_INLINE W combine(const Staged<W>& left, const Staged<W>& middle, const Staged<W>& "
            "right) {\n";
+    if (counts) {
+        out << "        const W onesPartial = Ops::xorOf(left.ones, middle.ones);\n"
+            << "        const W count0 = Ops::xorOf(onesPartial, right.ones);\n"
+            << "        const W onesCarry = Ops::select(onesPartial, right.ones, left.ones);\n"
+            << "        const W twosPartial = Ops::xorOf(left.twos, middle.twos);\n"
+            << "        const W twos = Ops::xorOf(twosPartial, right.twos);\n"
+            << "        const W twosCarry = Ops::select(twosPartial, right.twos, left.twos);\n"
+            << "        const W count1 = Ops::xorOf(twos, onesCarry);\n"
+            << "        const W foursCarry = Ops::andOf(twos, onesCarry);\n"
+            << "        const W count2 = Ops::xorOf(twosCarry, foursCarry);\n"
+            << "        const W count3 = Ops::andOf(twosCarry, foursCarry);\n"
+            << "        (void)count0, (void)count1, (void)count2, (void)count3;\n";
+    }
     std::size_t values = 0;
     for (const Instruction& in : program.instructions) {
         const unsigned reads = in.opcode == Opcode::select                               ? 3
@@ -64,8 +92,8 @@ void writeRule(std::ostringstream& out, const GeneratedRule& rule) {
                                                                                          : 2;
         const std::uint16_t operands[] = {in.a, in.b, in.c};
         for (unsigned k = 0; k < reads; ++k) {
-            if (operands[k] >= Program::kInputSlots && operands[k] < Program::kFirstTemporary) {
-                throw std::invalid_argument("\"" + rule.tableName + "\" reads a constant slot");
+            if (name.at(operands[k]).empty()) {
+                throw std::invalid_argument("\"" + rule.tableName + "\" reads a slot the rule does not have");
             }
         }
         const std::string value = "v" + std::to_string(values++);
@@ -73,8 +101,8 @@ void writeRule(std::ostringstream& out, const GeneratedRule& rule) {
         name.at(in.dest) = value;
     }
     // A side column the program never reads is still a parameter.
-    if ((program.usedInputs & 0b000000111) == 0) out << "        (void)left;\n";
-    if ((program.usedInputs & 0b111000000) == 0) out << "        (void)right;\n";
+    if (!counts && (program.usedInputs & 0b000000111) == 0) out << "        (void)left;\n";
+    if (!counts && (program.usedInputs & 0b111000000) == 0) out << "        (void)right;\n";
     out << "        return " << name.at(program.outputSlot()) << ";\n"
         << "    }\n"
         << "};\n";

@@ -14,8 +14,9 @@ struct GeneratedRule {
 };
 
 // The whole header: one policy struct per rule, whose combine is the table's compiled program written
-// out as operations on the staged columns' rows. Throws for a table whose program counts the pixels
-// or reduces the columns (those have rules of their own) or reads a constant slot.
+// out as operations on the staged columns' rows, or on the count of the nine where the program
+// counts. Throws for a 2-by-2 table, one whose program reduces the columns (erosion and dilation
+// have rules of their own) or one that reads a constant slot.
 std::string generatedRulesHeader(const std::vector<GeneratedRule>& rules);
 
 }  // namespace nbrmapc::passes

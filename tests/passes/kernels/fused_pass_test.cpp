@@ -57,6 +57,9 @@ unsigned transposed(unsigned i) {
 }
 bool thinFirstTransposedEntry(unsigned i) { return namedEntry("thin 1", transposed(i)); }
 bool thinSecondTransposedEntry(unsigned i) { return namedEntry("thin 2", transposed(i)); }
+bool majorityEntry(unsigned i) { return namedEntry("majority", i); }
+bool fillEntry(unsigned i) { return namedEntry("fill", i); }
+bool endpointsEntry(unsigned i) { return namedEntry("endpoints", i); }
 
 const RuleCase kRules[] = {{"life", FusedRule::life, lifeEntry},
                            {"erosion", FusedRule::erosion, erosionEntry},
@@ -64,7 +67,10 @@ const RuleCase kRules[] = {{"life", FusedRule::life, lifeEntry},
                            {"thin_1", FusedRule::thinFirst, thinFirstEntry},
                            {"thin_2", FusedRule::thinSecond, thinSecondEntry},
                            {"thin_1_transposed", FusedRule::thinFirstTransposed, thinFirstTransposedEntry},
-                           {"thin_2_transposed", FusedRule::thinSecondTransposed, thinSecondTransposedEntry}};
+                           {"thin_2_transposed", FusedRule::thinSecondTransposed, thinSecondTransposedEntry},
+                           {"majority", FusedRule::majority, majorityEntry},
+                           {"fill", FusedRule::fill, fillEntry},
+                           {"endpoints", FusedRule::endpoints, endpointsEntry}};
 
 std::array<bool, 512> entriesOf(const RuleCase& rule) {
     std::array<bool, 512> entries{};
@@ -147,8 +153,8 @@ bool columnsDiffer(const OwnedPlane& in, const OwnedPlane& out, ComparedColumns 
 }
 
 // The rule's fixed point, a plane the pass leaves as it is: all set for erosion with the outside set,
-// all clear for dilation and thinning with it clear, and for life rows of blocks (2 by 2, a gap of 2
-// between).
+// all clear with it clear for dilation, thinning and the counting tables, and for life rows of blocks (2 by
+// 2, a gap of 2 between).
 struct FixedPoint {
     OwnedPlane plane;
     bool outsideSet;

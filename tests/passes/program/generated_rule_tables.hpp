@@ -26,7 +26,11 @@ inline std::vector<nbrmapc::passes::GeneratedRule> generatedRuleTables() {
     const Wanted wanted[] = {{"thin 1", false, "ThinFirstRule"},
                              {"thin 2", false, "ThinSecondRule"},
                              {"thin 1", true, "ThinFirstTransposedRule"},
-                             {"thin 2", true, "ThinSecondTransposedRule"}};
+                             {"thin 2", true, "ThinSecondTransposedRule"},
+                             // Counting tables: a transpose leaves the count and the centre as they are.
+                             {"majority", false, "MajorityRule"},
+                             {"fill", false, "FillRule"},
+                             {"endpoints", false, "EndpointsRule"}};
     std::vector<nbrmapc::passes::GeneratedRule> rules;
     for (const Wanted& rule : wanted) {
         for (const NamedTableFixture& named : kNamedTables) {

@@ -21,13 +21,10 @@ TEST(GeneratedRules, TheCheckedInHeaderIsCurrent) {
         << "run generate_fused_rules and check in its output";
 }
 
-TEST(GeneratedRules, RefuseTablesWithoutAPlainProgram) {
-    std::vector<bool> life(512);
-    for (unsigned i = 0; i < 512; ++i) {
-        const int around = __builtin_popcount(i & ~16u);
-        life[i] = around == 3 || (around == 2 && (i & 16) != 0);
-    }
-    EXPECT_THROW(generatedRulesHeader({{"LifeAgain", "life", life}}), std::invalid_argument);
+TEST(GeneratedRules, RefuseTablesWithoutAProgramToWriteOut) {
+    std::vector<bool> erosion(512, false);
+    erosion[511] = true;  // its program reduces the columns
+    EXPECT_THROW(generatedRulesHeader({{"ErosionAgain", "erode", erosion}}), std::invalid_argument);
     EXPECT_THROW(generatedRulesHeader({{"Small", "2x2", std::vector<bool>(16, true)}}),
                  std::invalid_argument);
 }
