@@ -67,10 +67,29 @@ const char* opcodeName(np::Opcode op) {
     return "?";
 }
 
+// The rule a fused pass runs instead of the program, where the table is one.
+const char* fusedName(np::FusedRule rule) {
+    switch (rule) {
+        case np::FusedRule::life: return "life";
+        case np::FusedRule::erosion: return "erosion";
+        case np::FusedRule::dilation: return "dilation";
+        case np::FusedRule::thinFirst: return "thin 1";
+        case np::FusedRule::thinSecond: return "thin 2";
+        case np::FusedRule::thinFirstTransposed: return "thin 1 T";
+        case np::FusedRule::thinSecondTransposed: return "thin 2 T";
+        case np::FusedRule::majority: return "majority";
+        case np::FusedRule::fill: return "fill";
+        case np::FusedRule::endpoints: return "endpoints";
+        case np::FusedRule::none: break;
+    }
+    return "-";
+}
+
 }  // namespace
 
 int main() {
-    std::printf("%-30s %9s %7s %6s  %s\n", "table", "word ops", "stored", "count", "stored instructions");
+    std::printf("%-30s %9s %7s %6s %10s  %s\n", "table", "word ops", "stored", "count", "fused",
+                "stored instructions");
     for (const Table& table : tables()) {
         bool flat[512];
         for (std::size_t i = 0; i < table.entries.size(); ++i) flat[i] = table.entries[i];
@@ -80,12 +99,14 @@ int main() {
         for (const np::Instruction& in : code.instructions) ++kinds[opcodeName(in.opcode)];
         std::string mix;
         for (const auto& [name, n] : kinds) mix += (mix.empty() ? "" : ", ") + std::to_string(n) + " " + name;
-        std::printf("%-30s %9zu %7zu %6s  %s\n", table.name.c_str(), program.operationCount(),
-                    code.instructions.size(), code.countsNeighbourhood ? "yes" : "no", mix.c_str());
+        std::printf("%-30s %9zu %7zu %6s %10s  %s\n", table.name.c_str(), program.operationCount(),
+                    code.instructions.size(), code.countsNeighbourhood ? "yes" : "no",
+                    fusedName(program.compiled().fusedRule), mix.c_str());
     }
     std::printf(
         "\nword ops: per 64-bit word of output (64 cells; one 256-bit vector operation covers 256);\n"
-        "count: the kernel's adders first (%zu operations, in registers), then the stored instructions\n",
+        "count: the kernel's adders first (%zu operations, in registers), then the stored instructions;\n"
+        "fused: the rule the pass evaluates in registers instead, the program unused\n",
         np::Program::kCountOperations);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/bit_packing.hpp"
+#include "kernels/packed_pass_kernels.hpp"
 
 namespace nbrmapc::passes {
 namespace {
@@ -254,6 +255,11 @@ public:
         if (leftCut_) begin_ += before;
         if (rightCut_) end_ -= after;
     }
+    // The columns that shrink(before, after) would keep, counted from the part's first column.
+    ComparedColumns kept(std::size_t before, std::size_t after) const {
+        const std::size_t from = leftCut_ ? std::min(before, columns()) : 0;
+        return {from, std::max(from, columns() - (rightCut_ ? std::min(after, columns()) : 0))};
+    }
 
 private:
     std::size_t wordsPerColumn_, begin_ = 0, end_;
@@ -304,18 +310,32 @@ std::size_t runTileTrip(const TileCore& core, const TripPlan& plan, TileScratch&
                             valid.words() * sizeof(std::uint64_t));
             }
             const std::uint64_t* before = keepsRoundStart ? roundStart : current;
+            // A round of one pass learns from the pass whether the valid part changed: the columns
+            // compared are those the pass leaves valid, word for word, which is what the comparison
+            // after the round reads. Stacked planes compare after their gap rows are set back,
+            // which a pass cannot see, so they and rounds of several passes compare afterwards.
+            const bool passCompares = !keepsRoundStart && !plan.stacked;
+            bool planeChanged = false;
             for (const TableProgram* program : programs) {
-                runPackedPass(
-                    *program, {valid.part(current), tile.rows, valid.columns(), tile.wordsPerColumn},
-                    {valid.part(next), tile.rows, valid.columns(), tile.wordsPerColumn}, plan.outsideSet);
+                const bool wide = program->entryCount() == 512;
+                const ConstPackedPlane from{valid.part(current), tile.rows, valid.columns(),
+                                            tile.wordsPerColumn};
+                const PackedPlane to{valid.part(next), tile.rows, valid.columns(), tile.wordsPerColumn};
+                if (passCompares) {
+                    planeChanged = runPackedPassComparing(*program, from, to, plan.outsideSet,
+                                                          valid.kept(wide ? 1 : 0, 1));
+                } else {
+                    runPackedPass(*program, from, to, plan.outsideSet);
+                }
                 gaps.reset(next);
                 std::swap(current, next);
-                const bool wide = program->entryCount() == 512;
                 valid.shrink(wide ? 1 : 0, 1);
             }
             if (!keepsRoundStart) before = next;
-            const bool planeChanged = std::memcmp(valid.part(before), valid.part(current),
-                                                  valid.words() * sizeof(std::uint64_t)) != 0;
+            if (!passCompares) {
+                planeChanged = std::memcmp(valid.part(before), valid.part(current),
+                                           valid.words() * sizeof(std::uint64_t)) != 0;
+            }
             found.changed[k] = planeChanged && coreDiffers(tile, before, current);
             // The watched part lies in the core: an unchanged core leaves it unchanged.
             found.watched[k] =

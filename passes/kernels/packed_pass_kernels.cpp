@@ -6,8 +6,11 @@
 
 #include <hwy/highway.h>
 
+#include <cstring>
 #include <type_traits>
 
+#include "kernels/fused_pass-inl.hpp"
+#include "kernels/packed_pass_kernels.hpp"
 #include "kernels/pass_layout.hpp"
 #include "program/compiled_program.hpp"
 
@@ -226,10 +229,8 @@ void keepLastTwo(PassScratch& scratch, const RowBlock& block, std::size_t from) 
 // Blocks of rows down the plane; in each, runs of columns left to right, every run
 // one pass of the program over the staged columns. Columns staged for one run
 // serve the next as its left neighbours.
-void RunPass(const TableProgram::Compiled& compiled, const ConstPackedPlane& in, const PackedPlane& out,
-             bool outsideSet) {
-    const Program& program = compiled.program;
-    const PassLayout layout(in, outsideSet, compiled.entryCount == 512, program, hn::Lanes(D()));
+void interpretProgram(const Program& program, const PassLayout& layout, const ConstPackedPlane& in,
+                      const PackedPlane& out) {
     PassScratch& scratch = passScratch(layout, program);
     for (std::size_t first = 0; first < layout.rowWords; first += layout.blockWords) {
         const RowBlock block = layout.rows(first);
@@ -256,6 +257,36 @@ void RunPass(const TableProgram::Compiled& compiled, const ConstPackedPlane& in,
     layout.clearPadding(out);
 }
 
+// The table's fused rule where it has one (unless `interpreted`), else its program; and whether
+// the compared columns changed.
+bool RunPass(const TableProgram::Compiled& compiled, const ConstPackedPlane& in, const PackedPlane& out,
+             bool outsideSet, ComparedColumns compared, bool interpreted) {
+    const Program& program = compiled.program;
+    const PassLayout layout(in, outsideSet, compiled.entryCount == 512, program, hn::Lanes(D()));
+    switch (interpreted ? FusedRule::none : compiled.fusedRule) {
+        case FusedRule::life: return fused::fusedPass<LifeRule>(layout, in, out, compared);
+        case FusedRule::erosion: return fused::fusedPass<ErosionRule>(layout, in, out, compared);
+        case FusedRule::dilation: return fused::fusedPass<DilationRule>(layout, in, out, compared);
+        case FusedRule::thinFirst: return fused::fusedPass<ThinFirstRule>(layout, in, out, compared);
+        case FusedRule::thinSecond: return fused::fusedPass<ThinSecondRule>(layout, in, out, compared);
+        case FusedRule::thinFirstTransposed:
+            return fused::fusedPass<ThinFirstTransposedRule>(layout, in, out, compared);
+        case FusedRule::thinSecondTransposed:
+            return fused::fusedPass<ThinSecondTransposedRule>(layout, in, out, compared);
+        case FusedRule::majority: return fused::fusedPass<MajorityRule>(layout, in, out, compared);
+        case FusedRule::fill: return fused::fusedPass<FillRule>(layout, in, out, compared);
+        case FusedRule::endpoints: return fused::fusedPass<EndpointsRule>(layout, in, out, compared);
+        case FusedRule::none: break;
+    }
+    interpretProgram(program, layout, in, out);
+    for (std::size_t c = compared.from; c < compared.to; ++c) {
+        const std::size_t at = c * in.wordsPerColumn;
+        if (std::memcmp(in.words + at, out.words + at, in.wordsPerColumn * sizeof(std::uint64_t)) != 0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace nbrmapc::passes::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -264,13 +295,34 @@ namespace nbrmapc::passes {
 
 HWY_EXPORT(RunPass);
 
-void runPackedPass(const TableProgram& program, const ConstPackedPlane& in, const PackedPlane& out,
-                   bool outsideSet) {
+namespace {
+
+bool runPass(const TableProgram& program, const ConstPackedPlane& in, const PackedPlane& out, bool outsideSet,
+             ComparedColumns compared, bool interpreted) {
     if (in.rows == 0) {  // no rows, only padding: the kernel's edges would lie outside the plane
         std::fill(out.words, out.words + out.columns * out.wordsPerColumn, std::uint64_t{0});
-        return;
+        const std::uint64_t* from = in.words + compared.from * in.wordsPerColumn;
+        const std::uint64_t* to = in.words + std::max(compared.from, compared.to) * in.wordsPerColumn;
+        return std::any_of(from, to, [](std::uint64_t word) { return word != 0; });
     }
-    HWY_DYNAMIC_DISPATCH(RunPass)(program.compiled(), in, out, outsideSet);
+    return HWY_DYNAMIC_DISPATCH(RunPass)(program.compiled(), in, out, outsideSet, compared, interpreted);
+}
+
+}  // namespace
+
+void runPackedPass(const TableProgram& program, const ConstPackedPlane& in, const PackedPlane& out,
+                   bool outsideSet) {
+    runPass(program, in, out, outsideSet, {}, false);
+}
+
+bool runPackedPassComparing(const TableProgram& program, const ConstPackedPlane& in, const PackedPlane& out,
+                            bool outsideSet, ComparedColumns compared) {
+    return runPass(program, in, out, outsideSet, compared, false);
+}
+
+void runInterpretedPass(const TableProgram& program, const ConstPackedPlane& in, const PackedPlane& out,
+                        bool outsideSet) {
+    runPass(program, in, out, outsideSet, {}, true);
 }
 
 }  // namespace nbrmapc::passes

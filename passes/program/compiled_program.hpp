@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "nbrmapc_passes/packed_pass.hpp"
+#include "program/fused_rule_choice.hpp"
 #include "program/program.hpp"
 
 namespace nbrmapc::passes {
@@ -11,6 +12,7 @@ namespace nbrmapc::passes {
 struct TableProgram::Compiled {
     std::size_t entryCount;  // 16 or 512
     Program program;
+    FusedRule fusedRule = FusedRule::none;  // where the table is one, the pass runs it in registers
 };
 
 }  // namespace nbrmapc::passes

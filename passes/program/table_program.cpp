@@ -67,6 +67,7 @@ TableProgram TableProgram::compile(const bool* entries, std::size_t count) {
     for (unsigned k = 0; k < kMaxVariables; ++k) inputs[k] = ProgramBuilder::input(k);
     auto compiled = std::make_unique<Compiled>();
     compiled->entryCount = count;
+    compiled->fusedRule = fusedRuleOf(entries, count);
     compiled->program = builder.finish(lowerDiagram(bestDiagram(table), builder, inputs));
     const auto consider = [&](std::optional<Program> candidate) {
         if (candidate && costOf(*candidate) < costOf(compiled->program))

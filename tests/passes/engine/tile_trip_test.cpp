@@ -1,8 +1,11 @@
-// A tile's comparison with the kept state: equal digests only suggest equal states, the words decide.
+// A tile's comparison with the kept state: equal digests only suggest equal states, the words decide;
+// and a trip settles when the part of its plane still valid is left as it was, whatever the edges did.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/tile_trip.hpp"
@@ -117,6 +120,64 @@ TEST(TileTripKeptState, NothingIsTheSameBeforeAStateIsKept) {
     trip.run(clear, kept.stacks, kept.current, keptDigest, {false, false, false}, false, found);
     EXPECT_FALSE(found.same[0] || found.same[1]);
 }
+
+// Blocks of life (2 by 2, stable on their own) in rows 10-11 across an image; the tile's plane is
+// cut through some of them, so that at a cut edge half a block dies in the first pass. That column
+// lies outside what the pass leaves valid: the core never changes and the trip ends after one round.
+struct CutBlocksCase {
+    const char* name;
+    std::size_t coreBegin, coreEnd;  // the tile's columns, of 40
+};
+
+class TileTripSettles : public testing::TestWithParam<CutBlocksCase> {};
+
+TEST_P(TileTripSettles, WhenOnlyColumnsOutsideTheValidPartChanged) {
+    constexpr std::size_t rows = 70, columns = 40, rounds = 3;
+    std::vector<std::uint8_t> bytes(rows * columns, 0);
+    // Blocks at columns 0-1, 4-5, ..., 36-37; the plane of a core [b, e) is [b - 3, e + 3).
+    for (std::size_t c = 0; c < columns; ++c) {
+        for (std::size_t r = 10; r < 12; ++r) bytes[c * rows + r] = c % 4 < 2;
+    }
+    bool entries[512];
+    for (unsigned i = 0; i < 512; ++i) {
+        const int around = __builtin_popcount(i & ~16u);
+        entries[i] = around == 3 || (around == 2 && (i & 16) != 0);
+    }
+    const TableProgram life = TableProgram::compile(entries, 512);
+    const std::vector<const TableProgram*> round{&life};
+    const ByteStack image{bytes.data(), rows, columns, 1, rows, rows * columns};
+    std::vector<std::uint64_t> outWords(2 * columns);
+    const PackedStack out{outWords.data(), rows, columns, 1, 2};
+    TripPlan plan;
+    plan.round = &round;
+    plan.rounds = rounds;
+    plan.reachBefore = plan.reachAfter = rounds;
+    plan.bytesIn = &image;
+    plan.packedOut = &out;
+    bool changed[rounds], watched[rounds], same[rounds];
+    Digest digest, keptDigest;
+    TileScratch scratch;
+    const CutBlocksCase& tile = GetParam();
+    const std::size_t computed = runTileTrip({0, 0, rows, tile.coreBegin, tile.coreEnd}, plan, scratch,
+                                             {changed, watched, same, &digest, &keptDigest});
+    EXPECT_EQ(computed, 1u);
+    for (std::size_t k = 0; k < rounds; ++k) EXPECT_FALSE(changed[k]) << "round " << k;
+    for (std::size_t c = tile.coreBegin; c < tile.coreEnd; ++c) {
+        for (std::size_t r = 0; r < rows; ++r) {
+            ASSERT_EQ(outWords[2 * c + r / 64] >> r % 64 & 1, bytes[c * rows + r]) << r << ", " << c;
+        }
+    }
+}
+
+// Planes cut through a block on the left (at 13 or 9), on the right (at 24 or 20), or on both sides.
+const CutBlocksCase kCutBlocks[] = {{"both sides", 16, 22}, {"left only", 12, 37}, {"right only", 0, 18}};
+
+INSTANTIATE_TEST_SUITE_P(CutBlocks, TileTripSettles, testing::ValuesIn(kCutBlocks),
+                         [](const testing::TestParamInfo<CutBlocksCase>& param) {
+                             std::string name = param.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace nbrmapc::passes
