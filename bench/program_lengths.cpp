@@ -80,6 +80,12 @@ const char* fusedName(np::FusedRule rule) {
         case np::FusedRule::majority: return "majority";
         case np::FusedRule::fill: return "fill";
         case np::FusedRule::endpoints: return "endpoints";
+        case np::FusedRule::perimeter: return "perimeter";
+        case np::FusedRule::clean: return "clean";
+        case np::FusedRule::branchpoints: return "branchpoints";
+        case np::FusedRule::prune: return "prune";
+        case np::FusedRule::skeletonFirst: return "skeleton 1";
+        case np::FusedRule::skeletonSecond: return "skeleton 2";
         case np::FusedRule::none: break;
     }
     return "-";
