@@ -80,6 +80,12 @@ const char* fusedName(np::FusedRule rule) {
         case np::FusedRule::majority: return "majority";
         case np::FusedRule::fill: return "fill";
         case np::FusedRule::endpoints: return "endpoints";
+        case np::FusedRule::perimeter: return "perimeter";
+        case np::FusedRule::clean: return "clean";
+        case np::FusedRule::branchpoints: return "branchpoints";
+        case np::FusedRule::prune: return "prune";
+        case np::FusedRule::skeletonFirst: return "skeleton 1";
+        case np::FusedRule::skeletonSecond: return "skeleton 2";
         case np::FusedRule::none: break;
     }
     return "-";
@@ -88,7 +94,7 @@ const char* fusedName(np::FusedRule rule) {
 }  // namespace
 
 int main() {
-    std::printf("%-30s %9s %7s %6s %10s  %s\n", "table", "word ops", "stored", "count", "fused",
+    std::printf("%-30s %9s %7s %6s %12s  %s\n", "table", "word ops", "stored", "count", "fused",
                 "stored instructions");
     for (const Table& table : tables()) {
         bool flat[512];
@@ -99,7 +105,7 @@ int main() {
         for (const np::Instruction& in : code.instructions) ++kinds[opcodeName(in.opcode)];
         std::string mix;
         for (const auto& [name, n] : kinds) mix += (mix.empty() ? "" : ", ") + std::to_string(n) + " " + name;
-        std::printf("%-30s %9zu %7zu %6s %10s  %s\n", table.name.c_str(), program.operationCount(),
+        std::printf("%-30s %9zu %7zu %6s %12s  %s\n", table.name.c_str(), program.operationCount(),
                     code.instructions.size(), code.countsNeighbourhood ? "yes" : "no",
                     fusedName(program.compiled().fusedRule), mix.c_str());
     }

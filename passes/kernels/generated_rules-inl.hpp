@@ -259,6 +259,244 @@ struct EndpointsRule {
     }
 };
 
+// "perimeter", as its compiled program of 4 instructions.
+struct PerimeterRule {
+    template <class W>
+    struct Staged {
+        W above, centre, below;
+    };
+
+    template <class Ops, class W>
+    static HWY_INLINE Staged<W> stage(W above, W centre, W below) {
+        return {above, centre, below};
+    }
+
+    template <class Ops, class W>
+    static HWY_INLINE W combine(const Staged<W>& left, const Staged<W>& middle, const Staged<W>& right) {
+        const W v0 = Ops::andOf(left.centre, middle.above);
+        const W v1 = Ops::andOf(middle.below, right.centre);
+        const W v2 = Ops::andOf(v0, v1);
+        const W v3 = Ops::andNotOf(middle.centre, v2);
+        return v3;
+    }
+};
+
+// "clean", as its compiled program of 8 instructions.
+struct CleanRule {
+    template <class W>
+    struct Staged {
+        W above, centre, below;
+    };
+
+    template <class Ops, class W>
+    static HWY_INLINE Staged<W> stage(W above, W centre, W below) {
+        return {above, centre, below};
+    }
+
+    template <class Ops, class W>
+    static HWY_INLINE W combine(const Staged<W>& left, const Staged<W>& middle, const Staged<W>& right) {
+        const W v0 = Ops::orOf(right.below, left.centre);
+        const W v1 = Ops::orOf(right.above, v0);
+        const W v2 = Ops::orOf(middle.below, v1);
+        const W v3 = Ops::orOf(left.above, v2);
+        const W v4 = Ops::orOf(left.below, v3);
+        const W v5 = Ops::orOf(right.centre, v4);
+        const W v6 = Ops::orOf(middle.above, v5);
+        const W v7 = Ops::andOf(middle.centre, v6);
+        return v7;
+    }
+};
+
+// "branchpoints", as its compiled program of 29 instructions.
+struct BranchpointsRule {
+    template <class W>
+    struct Staged {
+        W above, centre, below;
+    };
+
+    template <class Ops, class W>
+    static HWY_INLINE Staged<W> stage(W above, W centre, W below) {
+        return {above, centre, below};
+    }
+
+    template <class Ops, class W>
+    static HWY_INLINE W combine(const Staged<W>& left, const Staged<W>& middle, const Staged<W>& right) {
+        const W v0 = Ops::andNotOf(left.centre, left.above);
+        const W v1 = Ops::andNotOf(v0, left.below);
+        const W v2 = Ops::andNotOf(v1, right.below);
+        const W v3 = Ops::notOf(left.centre);
+        const W v4 = Ops::orNotOf(v3, left.above);
+        const W v5 = Ops::orNotOf(v4, left.below);
+        const W v6 = Ops::select(right.below, v1, v5);
+        const W v7 = Ops::select(right.above, v2, v6);
+        const W v8 = Ops::select(right.centre, v7, v1);
+        const W v9 = Ops::select(left.below, v4, v0);
+        const W v10 = Ops::andNotOf(v9, right.above);
+        const W v11 = Ops::andOf(right.below, v9);
+        const W v12 = Ops::select(right.centre, v10, v11);
+        const W v13 = Ops::select(middle.below, v8, v12);
+        const W v14 = Ops::andOf(left.above, v3);
+        const W v15 = Ops::orOf(left.above, left.centre);
+        const W v16 = Ops::select(left.below, v14, v15);
+        const W v17 = Ops::andNotOf(v16, right.below);
+        const W v18 = Ops::andOf(right.above, v16);
+        const W v19 = Ops::select(right.centre, v17, v18);
+        const W v20 = Ops::andOf(left.below, v14);
+        const W v21 = Ops::orOf(left.below, v15);
+        const W v22 = Ops::select(right.below, v21, v20);
+        const W v23 = Ops::andOf(right.below, v20);
+        const W v24 = Ops::select(right.above, v22, v23);
+        const W v25 = Ops::select(right.centre, v20, v24);
+        const W v26 = Ops::select(middle.below, v19, v25);
+        const W v27 = Ops::select(middle.above, v13, v26);
+        const W v28 = Ops::andOf(middle.centre, v27);
+        return v28;
+    }
+};
+
+// "prune", as its compiled program of 27 instructions.
+struct PruneRule {
+    template <class W>
+    struct Staged {
+        W above, centre, below;
+    };
+
+    template <class Ops, class W>
+    static HWY_INLINE Staged<W> stage(W above, W centre, W below) {
+        return {above, centre, below};
+    }
+
+    template <class Ops, class W>
+    static HWY_INLINE W combine(const Staged<W>& left, const Staged<W>& middle, const Staged<W>& right) {
+        const W v0 = Ops::orOf(middle.below, right.below);
+        const W v1 = Ops::orOf(right.centre, v0);
+        const W v2 = Ops::orOf(right.above, v1);
+        const W v3 = Ops::orOf(right.centre, right.below);
+        const W v4 = Ops::orOf(right.above, v3);
+        const W v5 = Ops::select(left.above, v2, v4);
+        const W v6 = Ops::andNotOf(right.below, middle.below);
+        const W v7 = Ops::orOf(right.centre, v6);
+        const W v8 = Ops::orOf(right.above, v7);
+        const W v9 = Ops::orOf(left.above, v8);
+        const W v10 = Ops::select(left.centre, v5, v9);
+        const W v11 = Ops::orOf(middle.above, v10);
+        const W v12 = Ops::orNotOf(v2, left.above);
+        const W v13 = Ops::select(right.above, v0, v1);
+        const W v14 = Ops::select(left.above, v1, v13);
+        const W v15 = Ops::select(left.centre, v12, v14);
+        const W v16 = Ops::select(right.centre, middle.below, v0);
+        const W v17 = Ops::notOf(right.below);
+        const W v18 = Ops::andOf(middle.below, v17);
+        const W v19 = Ops::andNotOf(v17, middle.below);
+        const W v20 = Ops::select(right.centre, v18, v19);
+        const W v21 = Ops::select(right.above, v16, v20);
+        const W v22 = Ops::select(left.above, v2, v21);
+        const W v23 = Ops::select(left.centre, v2, v22);
+        const W v24 = Ops::select(middle.above, v15, v23);
+        const W v25 = Ops::select(left.below, v11, v24);
+        const W v26 = Ops::andOf(middle.centre, v25);
+        return v26;
+    }
+};
+
+// "skeleton 1", as its compiled program of 31 instructions.
+struct SkeletonFirstRule {
+    template <class W>
+    struct Staged {
+        W above, centre, below;
+    };
+
+    template <class Ops, class W>
+    static HWY_INLINE Staged<W> stage(W above, W centre, W below) {
+        return {above, centre, below};
+    }
+
+    template <class Ops, class W>
+    static HWY_INLINE W combine(const Staged<W>& left, const Staged<W>& middle, const Staged<W>& right) {
+        const W v0 = Ops::orOf(left.centre, left.above);
+        const W v1 = Ops::orNotOf(v0, right.below);
+        const W v2 = Ops::orOf(middle.above, v1);
+        const W v3 = Ops::notOf(left.above);
+        const W v4 = Ops::orNotOf(v3, left.centre);
+        const W v5 = Ops::orOf(right.below, v4);
+        const W v6 = Ops::orNotOf(v5, middle.above);
+        const W v7 = Ops::orNotOf(v6, left.below);
+        const W v8 = Ops::andNotOf(left.above, left.centre);
+        const W v9 = Ops::select(middle.above, v4, v8);
+        const W v10 = Ops::select(left.below, v9, v2);
+        const W v11 = Ops::select(right.above, v7, v10);
+        const W v12 = Ops::select(right.centre, v2, v11);
+        const W v13 = Ops::andOf(left.centre, v3);
+        const W v14 = Ops::select(middle.above, v13, v0);
+        const W v15 = Ops::select(left.below, v6, v14);
+        const W v16 = Ops::orOf(left.below, v2);
+        const W v17 = Ops::select(right.above, v15, v16);
+        const W v18 = Ops::orOf(right.below, v13);
+        const W v19 = Ops::orNotOf(v18, middle.above);
+        const W v20 = Ops::select(left.below, v6, v19);
+        const W v21 = Ops::notOf(left.centre);
+        const W v22 = Ops::orOf(right.below, v21);
+        const W v23 = Ops::select(middle.above, v5, v22);
+        const W v24 = Ops::orOf(right.below, v3);
+        const W v25 = Ops::select(middle.above, v24, v5);
+        const W v26 = Ops::select(left.below, v23, v25);
+        const W v27 = Ops::select(right.above, v20, v26);
+        const W v28 = Ops::select(right.centre, v17, v27);
+        const W v29 = Ops::select(middle.below, v12, v28);
+        const W v30 = Ops::andOf(middle.centre, v29);
+        return v30;
+    }
+};
+
+// "skeleton 2", as its compiled program of 31 instructions.
+struct SkeletonSecondRule {
+    template <class W>
+    struct Staged {
+        W above, centre, below;
+    };
+
+    template <class Ops, class W>
+    static HWY_INLINE Staged<W> stage(W above, W centre, W below) {
+        return {above, centre, below};
+    }
+
+    template <class Ops, class W>
+    static HWY_INLINE W combine(const Staged<W>& left, const Staged<W>& middle, const Staged<W>& right) {
+        const W v0 = Ops::orOf(right.centre, right.below);
+        const W v1 = Ops::orNotOf(v0, left.above);
+        const W v2 = Ops::orOf(middle.below, v1);
+        const W v3 = Ops::notOf(right.below);
+        const W v4 = Ops::orNotOf(v3, right.centre);
+        const W v5 = Ops::orOf(left.above, v4);
+        const W v6 = Ops::orNotOf(v5, middle.below);
+        const W v7 = Ops::orNotOf(v6, right.above);
+        const W v8 = Ops::andNotOf(right.below, right.centre);
+        const W v9 = Ops::select(middle.below, v4, v8);
+        const W v10 = Ops::select(right.above, v9, v2);
+        const W v11 = Ops::select(left.below, v7, v10);
+        const W v12 = Ops::select(left.centre, v2, v11);
+        const W v13 = Ops::andOf(right.centre, v3);
+        const W v14 = Ops::select(middle.below, v13, v0);
+        const W v15 = Ops::select(right.above, v6, v14);
+        const W v16 = Ops::orOf(right.above, v2);
+        const W v17 = Ops::select(left.below, v15, v16);
+        const W v18 = Ops::orOf(left.above, v13);
+        const W v19 = Ops::orNotOf(v18, middle.below);
+        const W v20 = Ops::select(right.above, v6, v19);
+        const W v21 = Ops::notOf(right.centre);
+        const W v22 = Ops::orOf(left.above, v21);
+        const W v23 = Ops::select(middle.below, v5, v22);
+        const W v24 = Ops::orOf(left.above, v3);
+        const W v25 = Ops::select(middle.below, v24, v5);
+        const W v26 = Ops::select(right.above, v23, v25);
+        const W v27 = Ops::select(left.below, v20, v26);
+        const W v28 = Ops::select(left.centre, v17, v27);
+        const W v29 = Ops::select(middle.above, v12, v28);
+        const W v30 = Ops::andOf(middle.centre, v29);
+        return v30;
+    }
+};
+
 }  // namespace nbrmapc::passes::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 

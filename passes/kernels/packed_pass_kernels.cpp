@@ -276,6 +276,13 @@ bool RunPass(const TableProgram::Compiled& compiled, const ConstPackedPlane& in,
         case FusedRule::majority: return fused::fusedPass<MajorityRule>(layout, in, out, compared);
         case FusedRule::fill: return fused::fusedPass<FillRule>(layout, in, out, compared);
         case FusedRule::endpoints: return fused::fusedPass<EndpointsRule>(layout, in, out, compared);
+        case FusedRule::perimeter: return fused::fusedPass<PerimeterRule>(layout, in, out, compared);
+        case FusedRule::clean: return fused::fusedPass<CleanRule>(layout, in, out, compared);
+        case FusedRule::branchpoints: return fused::fusedPass<BranchpointsRule>(layout, in, out, compared);
+        case FusedRule::prune: return fused::fusedPass<PruneRule>(layout, in, out, compared);
+        case FusedRule::skeletonFirst: return fused::fusedPass<SkeletonFirstRule>(layout, in, out, compared);
+        case FusedRule::skeletonSecond:
+            return fused::fusedPass<SkeletonSecondRule>(layout, in, out, compared);
         case FusedRule::none: break;
     }
     interpretProgram(program, layout, in, out);

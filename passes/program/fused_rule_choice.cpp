@@ -48,6 +48,12 @@ std::array<bool, 512> fusedRuleEntries(FusedRule rule) {
         case FusedRule::majority: return entriesOf<HWY_NAMESPACE::MajorityRule>();
         case FusedRule::fill: return entriesOf<HWY_NAMESPACE::FillRule>();
         case FusedRule::endpoints: return entriesOf<HWY_NAMESPACE::EndpointsRule>();
+        case FusedRule::perimeter: return entriesOf<HWY_NAMESPACE::PerimeterRule>();
+        case FusedRule::clean: return entriesOf<HWY_NAMESPACE::CleanRule>();
+        case FusedRule::branchpoints: return entriesOf<HWY_NAMESPACE::BranchpointsRule>();
+        case FusedRule::prune: return entriesOf<HWY_NAMESPACE::PruneRule>();
+        case FusedRule::skeletonFirst: return entriesOf<HWY_NAMESPACE::SkeletonFirstRule>();
+        case FusedRule::skeletonSecond: return entriesOf<HWY_NAMESPACE::SkeletonSecondRule>();
         case FusedRule::none: break;
     }
     throw std::invalid_argument("the program's own rule has no entries of its own");
@@ -58,7 +64,9 @@ FusedRule fusedRuleOf(const bool* entries, std::size_t count) {
     for (const FusedRule rule :
          {FusedRule::life, FusedRule::erosion, FusedRule::dilation, FusedRule::thinFirst,
           FusedRule::thinSecond, FusedRule::thinFirstTransposed, FusedRule::thinSecondTransposed,
-          FusedRule::majority, FusedRule::fill, FusedRule::endpoints}) {
+          FusedRule::majority, FusedRule::fill, FusedRule::endpoints, FusedRule::perimeter,
+          FusedRule::clean, FusedRule::branchpoints, FusedRule::prune, FusedRule::skeletonFirst,
+          FusedRule::skeletonSecond}) {
         const std::array<bool, 512> own = fusedRuleEntries(rule);
         if (std::equal(own.begin(), own.end(), entries)) return rule;
     }

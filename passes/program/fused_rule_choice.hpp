@@ -10,7 +10,8 @@ namespace nbrmapc::passes {
 // The rules the fused pass evaluates in registers; `none` runs the table's program. The two thinning
 // steps, as they are and with rows and columns swapped (as a C-ordered image reaches the engine), are
 // their tables' own programs, written out once (kernels/generated_rules-inl.hpp); so are the counting
-// tables `majority`, `fill` and `endpoints`, after the rule's own count of the nine.
+// tables `majority`, `fill` and `endpoints`, after the rule's own count of the nine, and the other named
+// tables, which a swap of rows and columns leaves as they are.
 enum class FusedRule : std::uint8_t {
     none,
     life,
@@ -23,6 +24,12 @@ enum class FusedRule : std::uint8_t {
     majority,
     fill,
     endpoints,
+    perimeter,
+    clean,
+    branchpoints,
+    prune,
+    skeletonFirst,
+    skeletonSecond,
 };
 
 // The 512 entries of a rule (not `none`), from its scalar form evaluated on every index.

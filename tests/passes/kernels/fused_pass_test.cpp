@@ -60,6 +60,12 @@ bool thinSecondTransposedEntry(unsigned i) { return namedEntry("thin 2", transpo
 bool majorityEntry(unsigned i) { return namedEntry("majority", i); }
 bool fillEntry(unsigned i) { return namedEntry("fill", i); }
 bool endpointsEntry(unsigned i) { return namedEntry("endpoints", i); }
+bool perimeterEntry(unsigned i) { return namedEntry("perimeter", i); }
+bool cleanEntry(unsigned i) { return namedEntry("clean", i); }
+bool branchpointsEntry(unsigned i) { return namedEntry("branchpoints", i); }
+bool pruneEntry(unsigned i) { return namedEntry("prune", i); }
+bool skeletonFirstEntry(unsigned i) { return namedEntry("skeleton 1", i); }
+bool skeletonSecondEntry(unsigned i) { return namedEntry("skeleton 2", i); }
 
 const RuleCase kRules[] = {{"life", FusedRule::life, lifeEntry},
                            {"erosion", FusedRule::erosion, erosionEntry},
@@ -70,7 +76,13 @@ const RuleCase kRules[] = {{"life", FusedRule::life, lifeEntry},
                            {"thin_2_transposed", FusedRule::thinSecondTransposed, thinSecondTransposedEntry},
                            {"majority", FusedRule::majority, majorityEntry},
                            {"fill", FusedRule::fill, fillEntry},
-                           {"endpoints", FusedRule::endpoints, endpointsEntry}};
+                           {"endpoints", FusedRule::endpoints, endpointsEntry},
+                           {"perimeter", FusedRule::perimeter, perimeterEntry},
+                           {"clean", FusedRule::clean, cleanEntry},
+                           {"branchpoints", FusedRule::branchpoints, branchpointsEntry},
+                           {"prune", FusedRule::prune, pruneEntry},
+                           {"skeleton_1", FusedRule::skeletonFirst, skeletonFirstEntry},
+                           {"skeleton_2", FusedRule::skeletonSecond, skeletonSecondEntry}};
 
 std::array<bool, 512> entriesOf(const RuleCase& rule) {
     std::array<bool, 512> entries{};
@@ -242,6 +254,19 @@ INSTANTIATE_TEST_SUITE_P(Rules, FusedPass, testing::ValuesIn(kRules),
                          [](const testing::TestParamInfo<RuleCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// Every named table runs fused, as it is and as a C-ordered image's tables reach the engine (rows and
+// columns swapped): a swapped form the rules lack would fall back to the program unnoticed.
+TEST(FusedRuleChoice, EveryNamedTableHasARuleAsItIsAndTransposed) {
+    for (const nbrmapc_test::NamedTableFixture& named : nbrmapc_test::kNamedTables) {
+        for (const bool swapped : {false, true}) {
+            bool entries[512];
+            for (unsigned i = 0; i < 512; ++i) entries[i] = named.entries[swapped ? transposed(i) : i] == '1';
+            EXPECT_NE(fusedRuleOf(entries, 512), FusedRule::none)
+                << named.name << (swapped ? ", transposed" : "");
+        }
+    }
+}
 
 // The interpreted program's report, for tables that have no fused rule, is memcmp's as well.
 TEST(InterpretedPass, ReportsTheComparedColumnsAsMemcmpDoes) {

@@ -30,7 +30,14 @@ inline std::vector<nbrmapc::passes::GeneratedRule> generatedRuleTables() {
                              // Counting tables: a transpose leaves the count and the centre as they are.
                              {"majority", false, "MajorityRule"},
                              {"fill", false, "FillRule"},
-                             {"endpoints", false, "EndpointsRule"}};
+                             {"endpoints", false, "EndpointsRule"},
+                             // The rest are their own transposes (a test holds each named table to that).
+                             {"perimeter", false, "PerimeterRule"},
+                             {"clean", false, "CleanRule"},
+                             {"branchpoints", false, "BranchpointsRule"},
+                             {"prune", false, "PruneRule"},
+                             {"skeleton 1", false, "SkeletonFirstRule"},
+                             {"skeleton 2", false, "SkeletonSecondRule"}};
     std::vector<nbrmapc::passes::GeneratedRule> rules;
     for (const Wanted& rule : wanted) {
         for (const NamedTableFixture& named : kNamedTables) {
