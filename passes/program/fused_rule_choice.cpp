@@ -61,14 +61,15 @@ std::array<bool, 512> fusedRuleEntries(FusedRule rule) {
 
 FusedRule fusedRuleOf(const bool* entries, std::size_t count) {
     if (count != 512) return FusedRule::none;
-    for (const FusedRule rule :
-         {FusedRule::life, FusedRule::erosion, FusedRule::dilation, FusedRule::thinFirst,
-          FusedRule::thinSecond, FusedRule::thinFirstTransposed, FusedRule::thinSecondTransposed,
-          FusedRule::majority, FusedRule::fill, FusedRule::endpoints, FusedRule::perimeter,
-          FusedRule::clean, FusedRule::branchpoints, FusedRule::prune, FusedRule::skeletonFirst,
-          FusedRule::skeletonSecond}) {
-        const std::array<bool, 512> own = fusedRuleEntries(rule);
-        if (std::equal(own.begin(), own.end(), entries)) return rule;
+    // Every rule after `none`, in the enum's order; their entries worked out once per process.
+    constexpr auto rules = static_cast<std::size_t>(FusedRule::skeletonSecond);
+    static const std::array<std::array<bool, 512>, rules> own = [] {
+        std::array<std::array<bool, 512>, rules> all{};
+        for (std::size_t r = 0; r < rules; ++r) all[r] = fusedRuleEntries(static_cast<FusedRule>(r + 1));
+        return all;
+    }();
+    for (std::size_t r = 0; r < rules; ++r) {
+        if (std::equal(own[r].begin(), own[r].end(), entries)) return static_cast<FusedRule>(r + 1);
     }
     return FusedRule::none;
 }

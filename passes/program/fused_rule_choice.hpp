@@ -29,7 +29,7 @@ enum class FusedRule : std::uint8_t {
     branchpoints,
     prune,
     skeletonFirst,
-    skeletonSecond,
+    skeletonSecond,  // the last: the choice tries every rule up to it
 };
 
 // The 512 entries of a rule (not `none`), from its scalar form evaluated on every index.
